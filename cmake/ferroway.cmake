@@ -6,7 +6,8 @@ function(ferroway_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# Adds a GoogleTest binary built from every *_test.cpp below dir; CTest runs each test case.
+# Adds a GoogleTest binary from every *_test.cpp below dir, linked with the libraries given after it;
+# CTest runs each test case.
 function(ferroway_gtest name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT srcs)

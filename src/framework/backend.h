@@ -1,0 +1,101 @@
+#pragma once
+
+// The seam between the platform-neutral framework and a platform backend (GTK + WebKitGTK on Linux).
+// Shell code never calls the backend's toolkit directly; it calls the framework, which calls this.
+// Every method is called on the main thread unless it says otherwise.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace ferroway::framework {
+
+struct WindowSettings {
+  std::string label;
+  std::string title;
+  std::string url;  // absolute URL loaded at creation
+  int width = 800;  // logical pixels, inner size
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool resizable = true;
+  bool decorated = true;
+  bool centered = true;
+  bool visible = true;
+  bool focused = true;
+  // Scripts run at document start in the top-level frame only, on every load.
+  std::vector<std::string> init_scripts;
+  std::string data_directory;   // browsing data (cookies, storage) kept across runs
+  std::string cache_directory;
+};
+
+// A message from a page's bridge, as the backend received it. The backend fills in who sent it from
+// what the engine knows about the sending top-level document; it drops messages from other frames and
+// from documents that have since been replaced before they get here.
+struct PageMessage {
+  std::string window_label;
+  std::string webview_label;
+  std::string sender_url;
+  std::string body;
+};
+// Settles the page's pending call: resolve with a JSON text, or reject with a JSON text.
+using PageReply = std::function<void(bool ok, const std::string& json)>;
+
+// A local asset request and its answer (built on a worker thread).
+struct SchemeRequest {
+  std::string url;
+  std::string window_label;
+  std::string window_start_url;
+};
+struct SchemeResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;
+
+struct TrayMenuItem {
+  std::string id;
+  std::string label;
+};
+struct TraySettings {
+  std::vector<TrayMenuItem> items;
+  const std::uint8_t* icon_rgba = nullptr;  // optional; rows top to bottom, 8-bit RGBA
+  int icon_width = 0;
+  int icon_height = 0;
+  std::function<void(const std::string& id)> on_menu_event;  // main thread
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual Result<void> create_window(const WindowSettings& settings) = 0;
+  virtual bool has_window(const std::string& label) = 0;
+  virtual Result<void> navigate(const std::string& label, const std::string& url) = 0;
+  virtual Result<void> show(const std::string& label) = 0;
+  virtual Result<void> unminimize(const std::string& label) = 0;
+  virtual Result<void> focus(const std::string& label) = 0;
+  virtual Result<void> evaluate_script(const std::string& label, const std::string& script) = 0;
+  virtual std::string current_url(const std::string& label) = 0;
+
+  virtual Result<void> create_tray(const TraySettings& settings) = 0;
+
+  // Local asset scheme: requests are handed to handler on a worker thread; the answer is finished
+  // back on the main thread.
+  virtual void register_local_scheme(const std::string& scheme, SchemeHandler handler) = 0;
+  // Every page message goes to handler, on the main thread.
+  virtual void set_page_message_handler(std::function<void(PageMessage, PageReply)> handler) = 0;
+
+  // Any thread: queue work for the main thread, in order.
+  virtual void post(std::function<void()> work) = 0;
+  // Runs the loop until exit; returns the exit code.
+  virtual int run(std::function<void()> on_ready) = 0;
+  // Any thread: ask the loop to end with code; false when the loop is already gone.
+  virtual bool exit(int code) = 0;
+};
+
+}  // namespace ferroway::framework

@@ -1,0 +1,53 @@
+#pragma once
+
+// A desktop service: a named unit with optional settings, optional page scripts and a table of page
+// commands ("plugin:" + name + "|" + command).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace ferroway::framework {
+
+class App;
+class ResourceTable;
+
+// The scope lists a call was granted under: the allow and deny values of the kept grants' command
+// scopes followed by those of the service scope.
+struct CommandScope {
+  std::vector<nlohmann::json> allow;
+  std::vector<nlohmann::json> deny;
+};
+
+// What a command learns about its caller. The origin comes from the web engine, never the message.
+struct CommandContext {
+  App* app = nullptr;
+  std::string window_label;
+  std::string webview_label;
+  std::string page_url;
+  bool local = false;  // the page is of the local asset origin
+  CommandScope scope;
+  std::shared_ptr<ResourceTable> resources;  // the calling page's handles
+};
+
+// A command answers JSON (null for done) or fails with the text the page's promise rejects with.
+using CommandResult = Result<nlohmann::json>;
+using CommandFn = std::function<CommandResult(const nlohmann::json& args, CommandContext& context)>;
+
+struct Service {
+  std::string name;
+  std::optional<nlohmann::json> settings;  // this service's value from the plug-in section
+  std::vector<std::string> page_scripts;   // added to every page's top-level document at start
+  std::map<std::string, CommandFn> commands;
+  // Runs while the application is built, before any window exists; an error stops start-up.
+  std::function<Result<void>(App& app)> on_build;
+};
+
+}  // namespace ferroway::framework
