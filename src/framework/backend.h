@@ -40,6 +40,9 @@ struct PageMessage {
   std::string webview_label;
   std::string sender_url;
   std::string body;
+  // Which document of the web view sent it: a number the backend raises on every committed load, so
+  // per-page state (handles, listeners, channels) can be dropped when the page is replaced.
+  std::uint64_t document = 0;
 };
 // Settles the page's pending call: resolve with a JSON text, or reject with a JSON text.
 using PageReply = std::function<void(bool ok, const std::string& json)>;
