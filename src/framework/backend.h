@@ -99,6 +99,14 @@ class Backend {
   virtual int run(std::function<void()> on_ready) = 0;
   // Any thread: ask the loop to end with code; false when the loop is already gone.
   virtual bool exit(int code) = 0;
+
+  // Told on the main thread when a window is gone (closed by the user or destroyed).
+  virtual void set_window_closed_handler(std::function<void(const std::string& label)> handler) {
+    (void)handler;
+  }
+  // The framework's worker pool, handed over before the loop runs; the backend answers local asset
+  // requests there.
+  virtual void set_task_spawner(std::function<void(std::function<void()>)> spawn) { (void)spawn; }
 };
 
 }  // namespace ferroway::framework
