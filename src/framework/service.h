@@ -18,6 +18,9 @@ namespace ferroway::framework {
 
 class App;
 class ResourceTable;
+namespace bridge {
+class PageLink;
+}
 
 // The scope lists a call was granted under: the allow and deny values of the kept grants' command
 // scopes followed by those of the service scope.
@@ -35,6 +38,7 @@ struct CommandContext {
   bool local = false;  // the page is of the local asset origin
   CommandScope scope;
   std::shared_ptr<ResourceTable> resources;  // the calling page's handles
+  std::shared_ptr<bridge::PageLink> page;     // reaches the calling page (channels, events)
 };
 
 // A command answers JSON (null for done) or fails with the text the page's promise rejects with.
