@@ -1,0 +1,70 @@
+#pragma once
+
+// The page bridge: takes each page message the backend delivers (main thread), decodes it, checks it
+// against the permission table, finds the service and command, and runs the command on the worker
+// pool; the reply settles the page's call back on the main thread.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "framework/backend.h"
+#include "framework/bridge/bridge_host.h"
+#include "framework/bridge/events.h"
+#include "framework/bridge/page_link.h"
+#include "framework/service.h"
+
+namespace ferroway::framework::bridge {
+
+// Who is calling, as the backend saw it.
+struct Caller {
+  std::string window_label;
+  std::string webview_label;
+  std::string page_url;
+};
+
+// The permission check: the scope lists of the grants that apply, or the refusal text.
+using AclCheck = std::function<Result<CommandScope>(std::string_view command, const Caller& caller)>;
+// The desktop services by name (the bridge's own core services are looked up first).
+using ServiceLookup = std::function<const Service*(std::string_view name)>;
+using Runner = std::function<void(std::function<void()>)>;
+
+struct BridgeSetup {
+  AclCheck acl;
+  ServiceLookup services;
+  Runner spawn;      // the worker pool
+  Runner post_main;  // the main thread, in order
+  std::shared_ptr<BridgeHost> host;
+  App* app = nullptr;
+};
+
+// The bridge's own command: a page fetches a channel message held for it. No permission covers it.
+inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__bridge|fetch_channel_data";
+
+class Bridge {
+ public:
+  explicit Bridge(BridgeSetup setup);
+
+  // Main thread. Every message gets exactly one reply (a dropped document simply never reads it).
+  void handle(PageMessage message, PageReply reply);
+
+  // A service of the framework itself ("event", "window", ...). Before the first message only.
+  void add_core_service(Service service);
+
+  EventBus& events() { return events_; }
+  const std::shared_ptr<BridgeHost>& host() const { return setup_.host; }
+
+ private:
+  std::shared_ptr<PageLink> page_for(const PageMessage& message);
+  const Service* find_service(std::string_view name) const;
+
+  BridgeSetup setup_;
+  EventBus events_;
+  std::map<std::string, Service, std::less<>> core_;
+  std::map<std::string, std::shared_ptr<PageLink>, std::less<>> pages_;  // by web-view label
+};
+
+}  // namespace ferroway::framework::bridge

@@ -1,0 +1,16 @@
+# Writes OUT: a C++ source defining one string constant per script of SCRIPTS (a list of
+# "name=path" pairs), so the scripts stay plain JavaScript in the tree. Run with cmake -P.
+set(text "// Generated from the page bridge's scripts; do not edit.\n#include \"framework/bridge/scripts.h\"\n\nnamespace ferroway::framework::bridge {\n")
+string(REPLACE "," ";" pairs "${SCRIPTS}")
+foreach(pair ${pairs})
+  string(REGEX REPLACE "=.*" "" name "${pair}")
+  string(REGEX REPLACE "^[^=]*=" "" path "${pair}")
+  file(READ ${path} body)
+  if(body MATCHES "\\)fwjs\"")
+    message(FATAL_ERROR "${path} contains the raw-string delimiter")
+  endif()
+  string(APPEND text "extern const char ${name}[] = R\"fwjs(${body})fwjs\";\n")
+endforeach()
+string(APPEND text "}  // namespace ferroway::framework::bridge\n")
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,80 @@
+#include "framework/bridge/page_call.h"
+
+#include "base/url/url.h"
+#include "config/local_origin.h"
+#include "framework/bridge/texts.h"
+
+namespace ferroway::framework::bridge {
+namespace {
+
+Error bad(std::string_view why) {
+  return Error{std::string(texts::kBadMessage) + std::string(why)};
+}
+
+// The deepest nesting of arrays and objects outside strings, stopping early past the limit. The
+// reader is recursive, so this runs before it.
+bool nesting_within_limit(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<PageCall> decode_page_call(std::string_view body) {
+  if (body.size() > kMaxMessageBytes) return bad("too large");
+  if (!nesting_within_limit(body)) return bad("nested too deeply");
+  nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return bad("not JSON");
+  if (!message.is_object()) return bad("not an object");
+
+  PageCall call;
+  const auto id = message.find("id");
+  if (id == message.end() || !id->is_number_unsigned()) return bad("no call id");
+  call.id = id->get<std::uint64_t>();
+
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return bad("no command name");
+  call.command = cmd->get<std::string>();
+  if (call.command.empty() || call.command.size() > kMaxCommandName) return bad("bad command name");
+
+  const auto args = message.find("args");
+  if (args != message.end() && !args->is_null()) {
+    if (!args->is_object()) return bad("arguments are not an object");
+    call.args = std::move(*args);
+  }
+  return call;
+}
+
+std::optional<CommandName> split_command_name(std::string_view full) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (!full.starts_with(kPrefix)) return std::nullopt;
+  full.remove_prefix(kPrefix.size());
+  const auto bar = full.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == full.size()) return std::nullopt;
+  return CommandName{std::string(full.substr(0, bar)), std::string(full.substr(bar + 1))};
+}
+
+bool is_local_page(std::string_view page_url) {
+  const auto parsed = url::parse(page_url);
+  return parsed && parsed->scheme == config::kLocalAssetScheme && parsed->host &&
+         *parsed->host == config::kLocalAssetHost;
+}
+
+}  // namespace ferroway::framework::bridge
