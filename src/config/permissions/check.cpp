@@ -1,6 +1,7 @@
 #include "config/permissions/check.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/url/url.h"
 #include "base/wildcard.h"
@@ -51,8 +52,17 @@ bool may_have_local_scheme(std::string_view url) {
 bool is_local_page_url(std::string_view page_url) {
   static_assert(std::string_view(kLocalAssetScheme) == "fwlocal");
   if (!may_have_local_scheme(page_url)) return false;
+  // Calls come in runs from the same document, so the last answer is kept per thread: parsing the
+  // URL would otherwise be most of the check's cost.
+  thread_local std::string last_url;
+  thread_local bool last_local = false;
+  thread_local bool has_last = false;
+  if (has_last && page_url == last_url) return last_local;
   const auto url = url::parse(page_url);
-  return url && url->scheme == kLocalAssetScheme && url->host == kLocalAssetHost;
+  last_local = url && url->scheme == kLocalAssetScheme && url->host == kLocalAssetHost;
+  last_url.assign(page_url);
+  has_last = true;
+  return last_local;
 }
 
 std::string refusal_message(std::string_view command) {
