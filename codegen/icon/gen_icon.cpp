@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   std::ofstream as(argv[3]);
   as << "  .section .rodata\n  .balign 16\n  .globl ferroway_default_icon_rgba\n"
      << "  .type ferroway_default_icon_rgba, @object\nferroway_default_icon_rgba:\n"
-     << "  .incbin \"" << argv[2] << "\"\n  .size ferroway_default_icon_rgba, . - ferroway_default_icon_rgba\n"
+     << "  .incbin \"" << argv[2]
+     << "\"\n  .size ferroway_default_icon_rgba, . - ferroway_default_icon_rgba\n"
      << "  .section .note.GNU-stack,\"\",@progbits\n";
   return rgba.good() && as.good() ? 0 : 1;
 }

@@ -32,8 +32,9 @@ ShellConfig build_shell_config() {
   config.build.dev_url = *url::parse("http://localhost:5173/");
   config.build.frontend_dist = "../dist";
 
-  config.bundle.icons = {"icons/ferroway/32x32.png", "icons/ferroway/128x128.png", "icons/ferroway/128x128@2x.png",
-                         "icons/ferroway/icon.icns", "icons/ferroway/icon.ico"};
+  config.bundle.icons = {"icons/ferroway/32x32.png", "icons/ferroway/128x128.png",
+                         "icons/ferroway/128x128@2x.png", "icons/ferroway/icon.icns",
+                         "icons/ferroway/icon.ico"};
 
   config.plugins = nlohmann::json::object();
   config.plugins["deep-link"] = {{"desktop", {{"schemes", nlohmann::json::array({"ferroway"})}}}};
@@ -45,7 +46,8 @@ ShellConfig build_shell_config() {
 }
 
 PackageIdentity build_package_identity() {
-  return {kProductName, kVersion, "Balvek", "Ferroway desktop thin shell", "ferroway"};
+  // The version text is a constant that parses by construction.
+  return {kProductName, *parse_semver(kVersion), "Balvek", "Ferroway desktop thin shell", "ferroway"};
 }
 
 ConfigBundle build_config_bundle() {

@@ -4,14 +4,14 @@
 // read from any thread without locks.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
+#include "base/semver.h"
 #include "base/url/url.h"
 
 namespace ferroway::config {
@@ -64,7 +64,7 @@ struct ShellConfig {
 
 struct PackageIdentity {
   std::string name;
-  std::string version;  // "0.1.0"; parsed as a semantic version where compared
+  Semver version;
   std::string authors;
   std::string description;
   std::string short_name;

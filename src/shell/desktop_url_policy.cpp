@@ -18,9 +18,9 @@ size_t white_space_length(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
   const unsigned char b0 = byte(i);
   if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0d)) return 1;
-  if (b0 == 0xc2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xa0)) return 2;           // U+0085, U+00A0
-  if (b0 == 0xe1 && byte(i + 1) == 0x9a && byte(i + 2) == 0x80) return 3;             // U+1680
-  if (b0 == 0xe3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;             // U+3000
+  if (b0 == 0xc2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xa0)) return 2;  // U+0085, U+00A0
+  if (b0 == 0xe1 && byte(i + 1) == 0x9a && byte(i + 2) == 0x80) return 3;    // U+1680
+  if (b0 == 0xe3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;    // U+3000
   if (b0 == 0xe2 && byte(i + 1) == 0x80) {
     const unsigned char b2 = byte(i + 2);
     if (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf) return 3;  // U+2000..200A, 2028, 2029, 202F
@@ -48,11 +48,15 @@ std::string_view trim_unicode(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string quoted(std::string_view value) {
+  return "\"" + std::string(value) + "\"";
+}
 
 }  // namespace
 
-bool is_allowed_path(std::string_view path) { return is_allowed_path(path, DESKTOP_PATH_ALLOWLIST); }
+bool is_allowed_path(std::string_view path) {
+  return is_allowed_path(path, DESKTOP_PATH_ALLOWLIST);
+}
 
 bool is_allowed_path(std::string_view path, std::string_view allowlist) {
   // The list is one text, split and trimmed at every use.
@@ -82,17 +86,21 @@ Result<void> check_desktop_url(std::string_view url_text, std::string_view app_h
   }
   if (!passes_host_rule(*url, app_host)) {
     const std::string left = url->host ? quoted(*url->host) : std::string("(no host)");
-    return Error{"desktop URL must stay on the configured host: left " + left + ", right " + quoted(app_host)};
+    return Error{"desktop URL must stay on the configured host: left " + left + ", right " +
+                 quoted(app_host)};
   }
   if (!is_allowed_path(url->path)) return Error{"desktop URL path must be allowlisted"};
   return {};
 }
 
-Result<void> check_desktop_urls(std::string_view app_url, std::string_view panel_url, std::string_view app_host) {
+Result<void> check_desktop_urls(std::string_view app_url, std::string_view panel_url,
+                                std::string_view app_host) {
   if (auto result = check_desktop_url(app_url, app_host); !result) return result;
   return check_desktop_url(panel_url, app_host);
 }
 
-Result<void> validate_desktop_urls() { return check_desktop_urls(APP_URL, PANEL_URL); }
+Result<void> validate_desktop_urls() {
+  return check_desktop_urls(APP_URL, PANEL_URL);
+}
 
 }  // namespace ferroway::shell

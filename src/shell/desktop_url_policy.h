@@ -14,7 +14,8 @@ namespace ferroway::shell {
 extern const std::string APP_HOST;
 extern const std::string APP_URL;    // "https://" + APP_HOST + "/app"
 extern const std::string PANEL_URL;  // APP_URL + "?panel=tavon"
-inline constexpr std::string_view DESKTOP_PATH_ALLOWLIST = "/app/,/owner-portal/,/portal-select,/signin,/signup";
+inline constexpr std::string_view DESKTOP_PATH_ALLOWLIST =
+    "/app/,/owner-portal/,/portal-select,/signin,/signup";
 
 // path is a URL path as the parser serialises it (encoded, dot segments resolved).
 bool is_allowed_path(std::string_view path);

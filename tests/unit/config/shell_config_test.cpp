@@ -32,8 +32,9 @@ TEST(ShellConfig, PluginSection) {
   const auto updater = service_settings(config, "updater");
   ASSERT_TRUE(updater);
   // The template keeps its placeholders; the update step fills them per request.
-  EXPECT_EQ((*updater)["endpoints"], nlohmann::json::array({std::string("https://") + build::kUpdateHost +
-                                                             "/desktop/updates/{{target}}/{{current_version}}"}));
+  EXPECT_EQ((*updater)["endpoints"],
+            nlohmann::json::array({std::string("https://") + build::kUpdateHost +
+                                   "/desktop/updates/{{target}}/{{current_version}}"}));
   EXPECT_EQ((*updater)["pubkey"], build::kUpdatePublicKey);
   // Services without a key run on their defaults.
   for (const char* name : {"opener", "notification", "global-shortcut", "Updater", ""}) {
@@ -44,6 +45,9 @@ TEST(ShellConfig, PluginSection) {
 TEST(ShellConfig, PackageIdentity) {
   const PackageIdentity package = build_package_identity();
   EXPECT_EQ(package.name, "Ferroway");
+  EXPECT_EQ(to_string(package.version), "0.1.0");
+  EXPECT_EQ(package.version.minor, 1u);
+  EXPECT_TRUE(package.version.pre.empty() && package.version.build.empty());
   EXPECT_EQ(package.authors, "Balvek");
   EXPECT_EQ(package.description, "Ferroway desktop thin shell");
   EXPECT_EQ(package.description.size(), 27u);
@@ -69,7 +73,9 @@ TEST(ShellConfig, BundleBuildsOnItsOwnThreadWithTheIcon) {
 namespace ferroway::config {
 namespace {
 
-ConfigBundle failing_build() { throw std::runtime_error("broken"); }
+ConfigBundle failing_build() {
+  throw std::runtime_error("broken");
+}
 
 TEST(ShellConfig, AbnormalEndOfTheBuildingThreadIsReported) {
   const Result<ConfigBundle> bundle = build_config_bundle_on_thread(failing_build);

@@ -11,11 +11,25 @@ TEST(DesktopUrlPolicy, AllowedPaths) {
     bool allowed;
   };
   const Case cases[] = {
-      {"/app", true},           {"/app/", true},           {"/app/settings", true},   {"/app/projects/7", true},
-      {"/owner-portal", true},  {"/owner-portal/x", true}, {"/portal-select", true},  {"/portal-selection", true},
-      {"/signin", true},        {"/signing", true},        {"/signin/callback", true}, {"/signup/confirm", true},
-      {"/application", false},  {"/App", false},           {"/owner-portalx", false}, {"/", false},
-      {"", false},              {"/app%2Fx", false},       {"/admin", false},
+      {"/app", true},
+      {"/app/", true},
+      {"/app/settings", true},
+      {"/app/projects/7", true},
+      {"/owner-portal", true},
+      {"/owner-portal/x", true},
+      {"/portal-select", true},
+      {"/portal-selection", true},
+      {"/signin", true},
+      {"/signing", true},
+      {"/signin/callback", true},
+      {"/signup/confirm", true},
+      {"/application", false},
+      {"/App", false},
+      {"/owner-portalx", false},
+      {"/", false},
+      {"", false},
+      {"/app%2Fx", false},
+      {"/admin", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_allowed_path(c.path), c.allowed) << c.path;
 }
@@ -46,15 +60,16 @@ TEST(DesktopUrlPolicy, StartUpCheckMessages) {
   };
   const Case cases[] = {
       {"https://app.example.com/app", ""},
-      {"https://APP.Example.com/app", ""},                // the parser lowers the host
-      {"https://app.example.com:8443/app?x#y", ""},       // port, query and fragment are not examined
+      {"https://APP.Example.com/app", ""},           // the parser lowers the host
+      {"https://app.example.com:8443/app?x#y", ""},  // port, query and fragment are not examined
       {"https://user:pw@app.example.com/signin", ""},
       {"not a url", "valid configured desktop URL"},
       {"http://app.example.com/app", "desktop URL must use https: left \"http\", right \"https\""},
       {"HTTP://app.example.com/app", "desktop URL must use https"},
       {"ferroway://app.example.com/app", "desktop URL must use https"},
       {"https://sub.app.example.com/app",
-       "desktop URL must stay on the configured host: left \"sub.app.example.com\", right \"app.example.com\""},
+       "desktop URL must stay on the configured host: left \"sub.app.example.com\", right "
+       "\"app.example.com\""},
       {"https://app.example.com./app", "desktop URL must stay on the configured host"},
       {"https://app.example.com/app/../admin", "desktop URL path must be allowlisted"},
       {"https://app.example.com/app%2Fx", "desktop URL path must be allowlisted"},
