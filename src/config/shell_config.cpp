@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "config/assets/asset_bundle.h"
 #include "config/build_settings.h"
+#include "config/csp.h"
+#include "config/permissions/permission_table.h"
 
 extern "C" const std::uint8_t ferroway_default_icon_rgba[];
 
@@ -24,7 +27,7 @@ ShellConfig build_shell_config() {
   ShellConfig config;
   config.identity = {kProductName, kVersion, kIdentifier, std::nullopt};
 
-  config.security.content_security_policy = "";  // filled by the asset bundle's policy builder
+  config.security.content_security_policy = content_security_policy();
   config.security.bridge_mode = "plain";
   config.security.capabilities = {"default"};
 
@@ -54,7 +57,9 @@ ConfigBundle build_config_bundle() {
   ConfigBundle bundle;
   bundle.config = build_shell_config();
   bundle.package = build_package_identity();
+  bundle.permissions = &builtin_permission_table();
   bundle.default_window_icon = {ferroway_default_icon_rgba, 256, 256};
+  bundle.assets = &builtin_asset_bundle();
   return bundle;
 }
 

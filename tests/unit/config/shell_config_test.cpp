@@ -65,6 +65,9 @@ TEST(ShellConfig, BundleBuildsOnItsOwnThreadWithTheIcon) {
   const auto alpha = [&](int x, int y) { return icon.rgba[(y * 256 + x) * 4 + 3]; };
   EXPECT_EQ(alpha(128, 128), 255);
   EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_NE(bundle->permissions, nullptr);
+  EXPECT_NE(bundle->assets, nullptr);
+  EXPECT_TRUE(bundle->config.security.content_security_policy.starts_with("default-src 'self'"));
 }
 
 }  // namespace
