@@ -8,14 +8,15 @@
 namespace ferroway::dev {
 namespace {
 
-// semver-cmp A B: prints "<", "=" or ">" for A against B in release order.
+// semver-cmp A B: prints "<", "=" or ">" for A against B in release order; leading "v"s are stripped
+// as the update check strips them from release manifests.
 int semver_cmp(const Args& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: semver-cmp A B\n");
     return 2;
   }
-  auto a = parse_semver(args[0]);
-  auto b = parse_semver(args[1]);
+  auto a = parse_release_version(args[0]);
+  auto b = parse_release_version(args[1]);
   for (const auto* v : {&a, &b}) {
     if (!v->ok()) {
       std::fprintf(stderr, "%s\n", v->error().message.c_str());
