@@ -1,7 +1,76 @@
 #include "shell/run.h"
 
+#include <cstdio>
+
+#include "config/build_settings.h"
+#include "config/shell_config.h"
+#include "framework/app.h"
+#include "framework/platform.h"
+#include "integration/deep_link/deep_link_service.h"
+#include "integration/global_shortcut/global_shortcut_service.h"
+#include "integration/notification/notification_service.h"
+#include "integration/opener/opener_service.h"
+#include "integration/updater/updater_service.h"
+#include "shell/desktop_url_policy.h"
+#include "shell/identity.h"
+#include "shell/setup.h"
+
 namespace ferroway::shell {
 
-int run(int, char**) { return 0; }
+namespace {
+
+constexpr int kFailure = 1;
+
+int fail(const std::string& message, int status = kFailure) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
+RunOptions builtin_run_options() {
+  return {builtin_urls(), build::kDevCertificatePath};
+}
+
+int run(int argc, char** argv) {
+  return run_shell(builtin_run_options(), argc, argv);
+}
+
+int run_shell(const RunOptions& options, int, char**) {
+  // 1. The built-in URLs must obey the desktop URL policy before anything else exists.
+  const ShellUrls& urls = options.urls;
+  if (auto valid = check_desktop_urls(urls.app_url, urls.panel_url, urls.app_host); !valid) {
+    return fail(valid.error().message);
+  }
+
+  // 2. The identity script, handed to the setup step.
+  std::string script = identity_script(builtin_container_identity());
+
+  // 3.-5. The builder with its defaults, the five services in order, the setup step.
+  framework::AppBuilder builder;
+  builder.service(integration::make_opener_service)
+      .service(integration::make_notification_service)
+      .service(integration::make_global_shortcut_service)
+      .service(integration::make_deep_link_service)
+      .service(integration::make_updater_service)
+      .setup(
+          [script = std::move(script), urls](framework::App& app) { return setup_shell(app, script, urls); });
+
+  // 6. The configuration, on its own thread, then the application built from it.
+  auto bundle = config::build_config_bundle_on_thread();
+  if (!bundle) return fail(bundle.error().message, config::kConfigThreadFailedStatus);
+  auto app = builder.build(std::move(*bundle), [&options](const config::ConfigBundle& built) {
+    framework::PlatformOptions platform;
+    platform.identifier = built.config.identity.identifier;
+    platform.trusted_certificate_path = options.trusted_certificate;
+    return framework::create_platform_backend(platform);
+  });
+  if (!app) return fail("error while running Balvek desktop shell: " + app.error().message);
+
+  // 7. The event loop, until the tray's quit or the window's close.
+  auto ended = (*app)->run();
+  if (!ended) return fail("Failed to setup app: " + ended.error().message);
+  return *ended;
+}
 
 }  // namespace ferroway::shell

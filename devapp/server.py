@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Stand-in for the remote web application: serves the pages under devapp/pages over HTTPS.
+
+Pages report back with POST /report (JSON body); GET /reports answers every report so far. Each request
+and each report is also written as one JSON line to --log (and to stderr), so tests and benchmarks can
+follow what the shell loaded. Standard library only.
+"""
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
+# Paths of the web application all answer with its one page, which reads its own location.
+APP_PREFIXES = ("/app/", "/owner-portal", "/portal-select", "/signin", "/signup")
+FILES = {"/frame": ("frame.html", "text/html; charset=utf-8"),
+         "/static/app.css": ("app.css", "text/css; charset=utf-8"),
+         "/static/app.js": ("app.js", "text/javascript; charset=utf-8"),
+         "/favicon.ico": (None, None)}
+
+
+class Journal:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.reports = []
+        self.file = open(path, "a", buffering=1) if path else None
+
+    def write(self, entry):
+        entry["time"] = time.time()
+        line = json.dumps(entry)
+        with self.lock:
+            if entry["kind"] == "report":
+                self.reports.append(entry["body"])
+            if self.file:
+                self.file.write(line + "\n")
+        print(line, file=sys.stderr, flush=True)
+
+    def all_reports(self):
+        with self.lock:
+            return list(self.reports)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    journal = None
+
+    def log_message(self, *args):
+        pass  # the journal records every request instead
+
+    def send(self, status, body, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.journal.write({"kind": "request", "method": "GET", "path": self.path})
+        path = urlsplit(self.path).path
+        if path == "/reports":
+            return self.send(200, json.dumps(self.journal.all_reports()).encode(), "application/json")
+        if path == "/app" or path.startswith(APP_PREFIXES):
+            return self.send_file("app.html", "text/html; charset=utf-8")
+        if path in FILES and FILES[path][0]:
+            return self.send_file(*FILES[path])
+        self.send(404, b"not found\n", "text/plain")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length)
+        self.journal.write({"kind": "request", "method": "POST", "path": self.path})
+        if urlsplit(self.path).path != "/report":
+            return self.send(404, b"not found\n", "text/plain")
+        try:
+            body = json.loads(raw or b"null")
+        except ValueError:
+            return self.send(400, b"bad json\n", "text/plain")
+        self.journal.write({"kind": "report", "body": body})
+        self.send(204, b"", "text/plain")
+
+    def send_file(self, name, content_type):
+        with open(os.path.join(PAGES, name), "rb") as f:
+            self.send(200, f.read(), content_type)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=443, help="0 picks a free port")
+    parser.add_argument("--cert", required=True, help="PEM certificate for localhost")
+    parser.add_argument("--key", required=True, help="PEM private key")
+    parser.add_argument("--log", help="append one JSON line per request and report here")
+    parser.add_argument("--port-file", help="write the port here once listening")
+    args = parser.parse_args()
+
+    Handler.journal = Journal(args.log)
+    server = ThreadingHTTPServer((args.host, args.port), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    port = server.server_address[1]
+    if args.port_file:
+        tmp = args.port_file + ".tmp"
+        with open(tmp, "w") as f:
+            f.write(f"{port}\n")
+        os.replace(tmp, args.port_file)
+    print(f"stand-in app on https://localhost:{port}/app", file=sys.stderr, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,25 @@
+#pragma once
+
+// Creates the backend of the platform the program was built for (GTK + WebKitGTK on Linux).
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "framework/backend.h"
+
+namespace ferroway::framework {
+
+struct PlatformOptions {
+  // The application identifier; the web view keeps its browsing data in the user's data folder
+  // joined with it.
+  std::string identifier;
+  // A PEM certificate trusted for trusted_host in addition to the system's (development builds only).
+  std::string trusted_certificate_path;
+  std::string trusted_host = "localhost";
+};
+
+// Fails when the platform cannot start (for example, no display).
+Result<std::unique_ptr<Backend>> create_platform_backend(const PlatformOptions& options);
+
+}  // namespace ferroway::framework

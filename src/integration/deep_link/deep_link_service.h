@@ -1,0 +1,13 @@
+#pragma once
+
+#include "config/shell_config.h"
+#include "framework/service.h"
+
+namespace ferroway::integration {
+
+inline constexpr const char* kDeepLinkServiceName = "deep-link";
+
+// The "deep-link" desktop service, with its settings from the plug-in section of the configuration.
+framework::Service make_deep_link_service(const config::ShellConfig& config);
+
+}  // namespace ferroway::integration

@@ -1,0 +1,12 @@
+#include "integration/global_shortcut/global_shortcut_service.h"
+
+namespace ferroway::integration {
+
+framework::Service make_global_shortcut_service(const config::ShellConfig& config) {
+  framework::Service service;
+  service.name = kGlobalShortcutServiceName;
+  service.settings = config::service_settings(config, service.name);
+  return service;
+}
+
+}  // namespace ferroway::integration

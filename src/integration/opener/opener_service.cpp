@@ -1,0 +1,12 @@
+#include "integration/opener/opener_service.h"
+
+namespace ferroway::integration {
+
+framework::Service make_opener_service(const config::ShellConfig& config) {
+  framework::Service service;
+  service.name = kOpenerServiceName;
+  service.settings = config::service_settings(config, service.name);
+  return service;
+}
+
+}  // namespace ferroway::integration

@@ -1,0 +1,310 @@
+#include "platform/gtk/gtk_backend.h"
+
+#include <string_view>
+
+#include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/page_bridge.h"
+
+namespace ferroway::platform::gtk {
+
+namespace {
+
+// How long the loop keeps turning after the windows are gone, so the web processes can write out
+// what the page stored just before the end (localStorage is flushed lazily).
+constexpr gint64 kShutdownFlushMicroseconds = 300 * 1000;
+
+struct PostedWork {
+  std::function<void()> work;
+  std::shared_ptr<std::atomic<bool>> alive;
+};
+
+gboolean run_posted(gpointer data) {
+  auto* posted = static_cast<PostedWork*>(data);
+  if (posted->alive->load()) posted->work();
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) {
+  delete static_cast<PostedWork*>(data);
+}
+
+std::string error_text(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+WebKitWebContext* new_web_context(const std::string& data_directory) {
+  const std::string cache_directory = data_directory + "/cache";
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", data_directory.c_str(), "base-cache-directory",
+                                      cache_directory.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // Cookies live in memory only unless given a file of their own.
+  const std::string cookies = data_directory + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // Must be set before the first web process starts.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  return context;
+}
+
+// Centres a window of the given size on the primary monitor (the first one when none is primary).
+void centre_on_primary(GtkWindow* window, int width, int height) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    return;
+  }
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::PlatformOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  std::unique_ptr<GtkBackend> backend(new GtkBackend());
+  const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
+  backend->context_ = new_web_context(data_directory);
+  if (!options.trusted_certificate_path.empty()) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate =
+        g_tls_certificate_new_from_file(options.trusted_certificate_path.c_str(), &error);
+    if (!certificate) {
+      return Error{"cannot read the certificate " + options.trusted_certificate_path + ": " +
+                   error_text(error)};
+    }
+    webkit_web_context_allow_tls_certificate_for_host(backend->context_, certificate,
+                                                      options.trusted_host.c_str());
+    g_object_unref(certificate);
+  }
+  return backend;
+}
+
+GtkBackend::~GtkBackend() {
+  alive_->store(false);
+  window_closed_ = nullptr;
+  tear_down();
+}
+
+Result<void> GtkBackend::create_window(const framework::WindowSettings& settings) {
+  if (windows_.count(settings.label)) return Error{"a window labelled " + settings.label + " already exists"};
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& source : settings.init_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+  if (settings.min_width > 0 || settings.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = settings.min_width;
+    hints.min_height = settings.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), settings.decorated);
+  if (settings.centered) centre_on_primary(GTK_WINDOW(window), settings.width, settings.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  windows_[settings.label] = GtkWindowState{window, view, settings.url};
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     static_cast<GtkBackend*>(self)->window_destroyed(w);
+                   }),
+                   this);
+
+  // The bridge must be in place before the first document loads.
+  attach_page_bridge(view, settings.label,
+                     [this](framework::PageMessage message, framework::PageReply reply) {
+                       if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
+                     });
+  if (!settings.url.empty()) webkit_web_view_load_uri(view, settings.url.c_str());
+
+  gtk_widget_show(GTK_WIDGET(view));
+  if (settings.visible) {
+    gtk_widget_show(window);
+    if (settings.focused) gtk_window_present(GTK_WINDOW(window));
+  }
+  return {};
+}
+
+void GtkBackend::window_destroyed(GtkWidget* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second.window != window) continue;
+    const std::string label = it->first;
+    windows_.erase(it);
+    if (window_closed_) window_closed_(label);
+    return;
+  }
+}
+
+bool GtkBackend::has_window(const std::string& label) {
+  return windows_.count(label) > 0;
+}
+
+const GtkWindowState* GtkBackend::window_state(const std::string& label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+std::string GtkBackend::label_of(WebKitWebView* view) const {
+  for (const auto& [label, state] : windows_) {
+    if (state.view == view) return label;
+  }
+  return {};
+}
+
+namespace {
+Error no_window(const std::string& label) {
+  return Error{"no window labelled " + label};
+}
+}  // namespace
+
+Result<void> GtkBackend::navigate(const std::string& label, const std::string& url) {
+  const auto* state = window_state(label);
+  if (!state) return no_window(label);
+  webkit_web_view_load_uri(state->view, url.c_str());
+  return {};
+}
+
+Result<void> GtkBackend::show(const std::string& label) {
+  const auto* state = window_state(label);
+  if (!state) return no_window(label);
+  gtk_widget_show(state->window);
+  return {};
+}
+
+Result<void> GtkBackend::unminimize(const std::string& label) {
+  const auto* state = window_state(label);
+  if (!state) return no_window(label);
+  gtk_window_deiconify(GTK_WINDOW(state->window));
+  return {};
+}
+
+Result<void> GtkBackend::focus(const std::string& label) {
+  const auto* state = window_state(label);
+  if (!state) return no_window(label);
+  gtk_window_present(GTK_WINDOW(state->window));
+  return {};
+}
+
+Result<void> GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
+  const auto* state = window_state(label);
+  if (!state) return no_window(label);
+  // No callback: the result and any exception are dropped.
+  webkit_web_view_evaluate_javascript(state->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+std::string GtkBackend::current_url(const std::string& label) {
+  const auto* state = window_state(label);
+  if (!state) return {};
+  const char* uri = webkit_web_view_get_uri(state->view);
+  return uri ? uri : "";
+}
+
+Result<void> GtkBackend::create_tray(const framework::TraySettings& settings) {
+  if (tray_) return Error{"the tray icon already exists"};
+  auto tray = GtkTray::create(settings);
+  if (!tray) return tray.error();
+  tray_ = std::move(*tray);
+  return {};
+}
+
+void GtkBackend::set_page_message_handler(
+    std::function<void(framework::PageMessage, framework::PageReply)> handler) {
+  page_message_handler_ = std::move(handler);
+}
+
+void GtkBackend::set_window_closed_handler(std::function<void(const std::string& label)> handler) {
+  window_closed_ = std::move(handler);
+}
+
+void GtkBackend::set_task_spawner(std::function<void(std::function<void()>)> spawn) {
+  spawn_ = std::move(spawn);
+}
+
+void GtkBackend::spawn(std::function<void()> task) {
+  if (spawn_) {
+    spawn_(std::move(task));
+  } else {
+    task();
+  }
+}
+
+void GtkBackend::post(std::function<void()> work) {
+  if (!alive_->load()) return;
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new PostedWork{std::move(work), alive_}, free_posted);
+}
+
+int GtkBackend::run(std::function<void()> on_ready) {
+  {
+    std::lock_guard lock(loop_mutex_);
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    quit_requested_ = false;
+  }
+  post(std::move(on_ready));
+  g_main_loop_run(loop_);
+  int code;
+  {
+    std::lock_guard lock(loop_mutex_);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+    code = exit_code_;
+  }
+  tear_down();
+  return code;
+}
+
+bool GtkBackend::exit(int code) {
+  std::lock_guard lock(loop_mutex_);
+  if (!loop_) return false;
+  // The first request decides the code; later ones find the loop already ending.
+  if (!quit_requested_) {
+    quit_requested_ = true;
+    exit_code_ = code;
+    g_main_loop_quit(loop_);
+  }
+  return true;
+}
+
+void GtkBackend::tear_down() {
+  if (!context_) return;
+  // Destroying a window calls back into window_destroyed, which edits the map: take the list first.
+  std::vector<GtkWidget*> windows;
+  for (const auto& [label, state] : windows_) windows.push_back(state.window);
+  for (GtkWidget* w : windows) gtk_widget_destroy(w);
+  tray_.reset();
+  g_clear_object(&context_);
+  const gint64 until = g_get_monotonic_time() + kShutdownFlushMicroseconds;
+  while (g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+}
+
+}  // namespace ferroway::platform::gtk
+
+namespace ferroway::framework {
+
+Result<std::unique_ptr<Backend>> create_platform_backend(const PlatformOptions& options) {
+  auto backend = platform::gtk::GtkBackend::create(options);
+  if (!backend) return backend.error();
+  return std::unique_ptr<Backend>(std::move(*backend));
+}
+
+}  // namespace ferroway::framework

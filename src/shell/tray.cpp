@@ -1,0 +1,34 @@
+#include "shell/tray.h"
+
+#include "shell/main_window.h"
+
+namespace ferroway::shell {
+
+Result<void> create_tray(framework::App& app, const ShellUrls& urls) {
+  framework::TraySettings tray;
+  // 1.-2. The menu: three plain items in this order.
+  tray.items = {
+      {TRAY_OPEN_ID, TRAY_OPEN_LABEL}, {TRAY_TAVON_ID, TRAY_TAVON_LABEL}, {TRAY_QUIT_ID, TRAY_QUIT_LABEL}};
+  // 3. The icon: the default window icon when the configuration has one; no tooltip, no title.
+  const auto& icon = app.config().default_window_icon;
+  if (icon.rgba) {
+    tray.icon_rgba = icon.rgba;
+    tray.icon_width = icon.width;
+    tray.icon_height = icon.height;
+  }
+  tray.on_menu_event = [&app, urls](const std::string& id) { on_tray_menu_event(app, id, urls); };
+  return app.backend().create_tray(tray);
+}
+
+void on_tray_menu_event(framework::App& app, std::string_view id, const ShellUrls& urls) {
+  if (id == TRAY_TAVON_ID) {
+    open_in_main_window(app, urls.panel_url);
+  } else if (id == TRAY_OPEN_ID) {
+    open_in_main_window(app, urls.app_url);
+  } else if (id == TRAY_QUIT_ID) {
+    // When the loop is already gone nobody is left to ask: leave at once.
+    if (!app.exit(0)) app.exit_process(0);
+  }
+}
+
+}  // namespace ferroway::shell

@@ -1,0 +1,23 @@
+// shell APP_HOST APP_URL PANEL_URL [CERT]: runs the shell's own start-up (the same run as the
+// product's entry) with another URL pair, trusting CERT for "localhost" when given. Tests and
+// benchmarks point it at a stand-in server on a loopback port.
+#include "dev_command.h"
+#include "shell/run.h"
+
+namespace ferroway::dev {
+namespace {
+
+int shell_command(const Args& args) {
+  if (args.size() != 3 && args.size() != 4) return 2;
+  shell::RunOptions options;
+  options.urls = {args[0], args[1], args[2]};
+  if (args.size() == 4) options.trusted_certificate = args[3];
+  char name[] = "ferroway";
+  char* argv[] = {name, nullptr};
+  return shell::run_shell(options, 1, argv);
+}
+
+const Registrar shell_registrar{{"shell", "APP_HOST APP_URL PANEL_URL [CERT]", &shell_command}};
+
+}  // namespace
+}  // namespace ferroway::dev
