@@ -109,20 +109,31 @@ void shorten_path(Url& url) {
 std::string_view clean_input(std::string_view in, std::string& storage) {
   while (!in.empty() && static_cast<unsigned char>(in.front()) <= 0x20) in.remove_prefix(1);
   while (!in.empty() && static_cast<unsigned char>(in.back()) <= 0x20) in.remove_suffix(1);
-  bool has_tab_or_newline = false, has_non_ascii = false;
-  for (char ch : in) {
-    has_tab_or_newline = has_tab_or_newline || ch == '\t' || ch == '\n' || ch == '\r';
-    has_non_ascii = has_non_ascii || static_cast<unsigned char>(ch) >= 0x80;
+  bool has_tab_or_newline = false;
+  unsigned high_bits = 0;
+  for (const char ch : in) {
+    const auto b = static_cast<unsigned char>(ch);
+    high_bits |= b;
+    if (b <= '\r') has_tab_or_newline = has_tab_or_newline || b == '\t' || b == '\n' || b == '\r';
   }
-  if (has_non_ascii && detail::repair_utf8(in, storage)) in = storage;
+  if ((high_bits & 0x80) != 0 && detail::repair_utf8(in, storage)) in = storage;
   if (!has_tab_or_newline) return in;
   std::string stripped;
   stripped.reserve(in.size());
-  for (char ch : in) {
+  for (const char ch : in) {
     if (ch != '\t' && ch != '\n' && ch != '\r') stripped.push_back(ch);
   }
   storage = std::move(stripped);
   return storage;
+}
+
+// Where a run of bytes that a state copies without looking at ends: at the first byte that stops
+// it, or at the end of the input.
+template <typename Stop>
+std::ptrdiff_t run_end(std::string_view in, std::ptrdiff_t from, Stop stops) {
+  auto i = static_cast<std::size_t>(from);
+  while (i < in.size() && !stops(in[i])) ++i;
+  return static_cast<std::ptrdiff_t>(i);
 }
 
 }  // namespace
@@ -343,6 +354,13 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
           // 2.2. Read the buffer again as the host.
           p = buffer - 1;
           state = State::kHost;
+        } else {
+          // 3. Part of the buffer; skip to the next byte that matters.
+          p = run_end(in, p,
+                      [special](char ch) {
+                        return ch == '@' || ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\');
+                      }) -
+              1;
         }
         break;
 
@@ -370,6 +388,12 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
           // 4. Brackets hide the colons of an IPv6 address.
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
+          p = run_end(in, p + 1,
+                      [special](char ch) {
+                        return ch == ':' || ch == '/' || ch == '?' || ch == '#' || ch == '[' || ch == ']' ||
+                               (special && ch == '\\');
+                      }) -
+              1;
         }
         break;
 
@@ -534,9 +558,13 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
             state = State::kFragment;
           }
         } else {
-          // 2.3. Anything else is part of the segment, percent-encoded.
+          // 2.3. Anything else is part of the segment, percent-encoded (the whole run at once).
           open_segment();
-          detail::append_encoded(url.path, static_cast<unsigned char>(c), EncodeSet::kPath);
+          const std::ptrdiff_t end = run_end(in, p, [special](char ch) {
+            return ch == '/' || ch == '?' || ch == '#' || (special && ch == '\\');
+          });
+          detail::append_encoded(url.path, run(p, end), EncodeSet::kPath);
+          p = end - 1;
         }
         break;
       }
@@ -567,15 +595,18 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
           url.fragment.emplace();
           state = State::kFragment;
         } else if (c != kEof) {
-          detail::append_encoded(*url.query, static_cast<unsigned char>(c),
+          const std::ptrdiff_t end = run_end(in, p, [](char ch) { return ch == '#'; });
+          detail::append_encoded(*url.query, run(p, end),
                                  special ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+          p = end - 1;
         }
         break;
 
       // Fragment: the rest of the input.
       case State::kFragment:
         if (c != kEof) {
-          detail::append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::kFragment);
+          detail::append_encoded(*url.fragment, run(p, n), EncodeSet::kFragment);
+          p = n - 1;
         }
         break;
     }

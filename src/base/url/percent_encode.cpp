@@ -1,43 +1,7 @@
 #include "base/url/percent_encode.h"
 
-#include <array>
-
 namespace ferroway::url::detail {
 namespace {
-
-constexpr std::uint8_t bit(EncodeSet set) {
-  return static_cast<std::uint8_t>(1u << static_cast<int>(set));
-}
-
-// One byte per input byte, one bit per set.
-constexpr std::array<std::uint8_t, 256> make_table() {
-  std::array<std::uint8_t, 256> t{};
-  auto add = [&t](std::string_view chars, std::uint8_t bits) {
-    for (char c : chars) t[static_cast<unsigned char>(c)] |= bits;
-  };
-  const std::uint8_t all = 0xFF;
-  for (int b = 0; b < 256; ++b) {
-    if (b < 0x20 || b > 0x7E) t[b] = all;
-  }
-  const std::uint8_t from_query = bit(EncodeSet::kQuery) | bit(EncodeSet::kSpecialQuery) |
-                                  bit(EncodeSet::kPath) | bit(EncodeSet::kUserinfo) |
-                                  bit(EncodeSet::kComponent) | bit(EncodeSet::kFormUrlencoded);
-  const std::uint8_t from_path = bit(EncodeSet::kPath) | bit(EncodeSet::kUserinfo) |
-                                 bit(EncodeSet::kComponent) | bit(EncodeSet::kFormUrlencoded);
-  const std::uint8_t from_userinfo =
-      bit(EncodeSet::kUserinfo) | bit(EncodeSet::kComponent) | bit(EncodeSet::kFormUrlencoded);
-  const std::uint8_t from_component = bit(EncodeSet::kComponent) | bit(EncodeSet::kFormUrlencoded);
-  add(" \"<>`", bit(EncodeSet::kFragment));
-  add(" \"#<>", from_query);
-  add("'", bit(EncodeSet::kSpecialQuery));
-  add("?^`{}", from_path);
-  add("/:;=@[\\]^|", from_userinfo);
-  add("$%&+,", from_component);
-  add("!'()~", bit(EncodeSet::kFormUrlencoded));
-  return t;
-}
-
-constexpr std::array<std::uint8_t, 256> kTable = make_table();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -50,21 +14,17 @@ int hex_value(unsigned char c) {
 
 }  // namespace
 
-bool in_encode_set(EncodeSet set, unsigned char b) {
-  return (kTable[b] & bit(set)) != 0;
-}
-
 void append_percent_encoded_byte(std::string& out, unsigned char b) {
   const char encoded[3] = {'%', kHex[b >> 4], kHex[b & 0xF]};
   out.append(encoded, 3);
 }
 
 void append_encoded(std::string& out, std::string_view in, EncodeSet set) {
-  const std::uint8_t mask = bit(set);
+  const auto mask = static_cast<std::uint8_t>(1u << static_cast<int>(set));
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < in.size(); ++i) {
     const auto b = static_cast<unsigned char>(in[i]);
-    if (kTable[b] & mask) {
+    if (kEncodeSetTable[b] & mask) {
       out.append(in.data() + run, i - run);
       append_percent_encoded_byte(out, b);
       run = i + 1;
