@@ -39,7 +39,9 @@ struct BuiltBundle {
   std::vector<std::pair<std::string, std::vector<std::string>>> document_hashes;  // by document key
 };
 
-// Highest Brotli quality: the bundle is compressed once per build and decoded on every request.
+// The highest quality: on minified scripts it stores some 15% less than quality 9. It is about
+// twenty times slower, but the bundle is compressed only when the front end changes, and decoding
+// speed does not depend on the quality.
 inline constexpr int kDefaultQuality = 11;
 
 // Every regular file below dir, sorted by key.
