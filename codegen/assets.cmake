@@ -2,9 +2,15 @@
 # a perfect-hash table over the keys, and the script hashes of the content security policy.
 file(GLOB asset_codegen_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*.cpp)
 list(FILTER asset_codegen_srcs EXCLUDE REGEX "/main\\.cpp$")
-add_library(ferroway_asset_codegen STATIC ${asset_codegen_srcs})
+# Tests and benchmarks compile the same sources into their own binaries (with their own flags, the
+# sanitizers included) and take Base64 from ferroway_base there.
+set_property(GLOBAL PROPERTY FERROWAY_ASSET_CODEGEN_SOURCES ${asset_codegen_srcs})
+
+# The host tool is built without sanitizers, so it compiles the one file of src/base it needs itself
+# rather than linking the (possibly sanitized) ferroway_base.
+add_library(ferroway_asset_codegen STATIC ${asset_codegen_srcs} ${PROJECT_SOURCE_DIR}/src/base/base64.cpp)
 target_include_directories(ferroway_asset_codegen PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(ferroway_asset_codegen PUBLIC ferroway_base PkgConfig::BROTLI PkgConfig::SODIUM)
+target_link_libraries(ferroway_asset_codegen PUBLIC PkgConfig::BROTLI PkgConfig::SODIUM)
 
 add_executable(ferroway-asset-codegen ${CMAKE_CURRENT_SOURCE_DIR}/assets/main.cpp)
 target_link_libraries(ferroway-asset-codegen PRIVATE ferroway_asset_codegen)

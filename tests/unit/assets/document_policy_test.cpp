@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "config/build_settings.h"
 #include "config/csp.h"
 
@@ -11,8 +9,17 @@ namespace ferroway::config {
 namespace {
 
 // Nonces are random: the expectations write them as "N" and the check puts the drawn ones back.
-std::string with_placeholder_nonces(const std::string& policy) {
-  return std::regex_replace(policy, std::regex("'nonce-[0-9]+'"), "'nonce-N'");
+std::string with_placeholder_nonces(std::string policy) {
+  for (std::size_t pos = 0; (pos = policy.find("'nonce-", pos)) != std::string::npos;) {
+    pos += 7;
+    const std::size_t end = policy.find('\'', pos);
+    const std::string digits = policy.substr(pos, end - pos);
+    EXPECT_TRUE(!digits.empty() && digits.size() <= 20 &&
+                digits.find_first_not_of("0123456789") == std::string::npos)
+        << digits;
+    policy.replace(pos, end - pos, "N");
+  }
+  return policy;
 }
 
 TEST(DocumentPolicy, CompletesScriptAndStyleSources) {
@@ -59,11 +66,16 @@ TEST(DocumentPolicy, NoncesInTheDocumentMatchThePolicyInOrder) {
   std::string html = "<script nonce=\"" + std::string(kScriptNoncePlaceholder) +
                      "\">a</script><script nonce=\"" + std::string(kScriptNoncePlaceholder) + "\">b</script>";
   const std::string policy = apply_document_policy(html, "script-src 'self'", {});
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      html, m, std::regex("<script nonce=\"([0-9]+)\">a</script><script nonce=\"([0-9]+)\">b</script>")));
-  EXPECT_EQ(policy, "script-src 'self' 'nonce-" + m[1].str() + "' 'nonce-" + m[2].str() + "'");
-  EXPECT_NE(m[1].str(), m[2].str());
+  // The nonces in the document, in order, are the nonces of the policy, in order.
+  std::vector<std::string> in_html;
+  for (std::size_t pos = 0; (pos = html.find("nonce=\"", pos)) != std::string::npos;) {
+    pos += 7;
+    in_html.push_back(html.substr(pos, html.find('"', pos) - pos));
+  }
+  ASSERT_EQ(in_html.size(), 2u);
+  EXPECT_EQ(policy, "script-src 'self' 'nonce-" + in_html[0] + "' 'nonce-" + in_html[1] + "'");
+  EXPECT_NE(in_html[0], in_html[1]);
+  EXPECT_EQ(with_placeholder_nonces(policy), "script-src 'self' 'nonce-N' 'nonce-N'");
 }
 
 TEST(ContentSecurityPolicy, HasTheConfiguredDirectivesInOrder) {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <sstream>
 
 #include "base/base64.h"
 #include "config/assets/document_policy.h"
@@ -32,10 +32,9 @@ std::optional<std::string> header(const AssetResponse& r, std::string_view name)
 
 std::map<std::string, std::vector<std::string>> directives(const std::string& policy) {
   std::map<std::string, std::vector<std::string>> out;
-  std::regex part("[^;]+");
-  for (auto it = std::sregex_iterator(policy.begin(), policy.end(), part); it != std::sregex_iterator();
-       ++it) {
-    std::istringstream words(it->str());
+  std::istringstream parts(policy);
+  for (std::string part; std::getline(parts, part, ';');) {
+    std::istringstream words(part);
     std::string name, word;
     words >> name;
     while (words >> word) out[name].push_back(word);
@@ -153,7 +152,9 @@ TEST(ServeLocalAsset, RootDocumentCarriesNoncesAndHashes) {
   // The stored document has three script placeholders and one style placeholder.
   const auto nonces = nonces_in(script);
   ASSERT_EQ(nonces.size(), 3u);
-  for (const auto& n : nonces) EXPECT_TRUE(std::regex_match(n, std::regex("[0-9]{1,20}"))) << n;
+  for (const auto& n : nonces) {
+    EXPECT_TRUE(!n.empty() && n.size() <= 20 && n.find_first_not_of("0123456789") == std::string::npos) << n;
+  }
   EXPECT_EQ(nonces_in(d["style-src"]).size(), 1u);
   EXPECT_EQ(r.body.find("__FERROWAY_"), std::string::npos);
 
