@@ -3,6 +3,7 @@
 // The keyed hash of the asset table's perfect-hash map. The build step and the shell must agree on
 // it bit for bit, so it lives in one header that both include.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -24,8 +25,10 @@ inline std::uint64_t asset_key_hash(std::string_view key, std::uint64_t hash_key
   const char* p = key.data();
   std::size_t n = key.size();
   while (n >= 8) {
+    // Read as little-endian on every host, so the generator computes what the shell computes.
     std::uint64_t w;
     std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
     h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
     h ^= h >> 29;
     p += 8;
