@@ -68,17 +68,20 @@ void centre_on_primary(GtkWindow* window, int width, int height) {
 
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::PlatformOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
-  std::unique_ptr<GtkBackend> backend(new GtkBackend());
-  const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
-  backend->context_ = new_web_context(data_directory);
+  // The certificate first: a start-up that fails should leave nothing behind.
+  GTlsCertificate* certificate = nullptr;
   if (!options.trusted_certificate_path.empty()) {
     GError* error = nullptr;
-    GTlsCertificate* certificate =
-        g_tls_certificate_new_from_file(options.trusted_certificate_path.c_str(), &error);
+    certificate = g_tls_certificate_new_from_file(options.trusted_certificate_path.c_str(), &error);
     if (!certificate) {
       return Error{"cannot read the certificate " + options.trusted_certificate_path + ": " +
                    error_text(error)};
     }
+  }
+  std::unique_ptr<GtkBackend> backend(new GtkBackend());
+  const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
+  backend->context_ = new_web_context(data_directory);
+  if (certificate) {
     webkit_web_context_allow_tls_certificate_for_host(backend->context_, certificate,
                                                       options.trusted_host.c_str());
     g_object_unref(certificate);

@@ -1,0 +1,210 @@
+#pragma once
+
+// What the shell's integration tests run against: the stand-in web application's HTTPS server on a
+// free loopback port, the shell started through the developer tool's "shell" entry (the product's own
+// start-up with that server's URL pair), and the X11 and D-Bus views a desktop has of it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferroway::testing {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+inline const fs::path kSourceDir = FERROWAY_SOURCE_DIR;
+inline const fs::path kDevTool = fs::path(FERROWAY_BIN_DIR) / "ferroway-dev";
+
+// Polls until pred holds or timeout passes; answers whether it held.
+inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 30s) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A private temporary folder, removed with its contents.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ferroway-test-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// A child process with extra environment, stdout and stderr each going to a file.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+        const fs::path& out, const fs::path& err, const std::vector<std::string>& unset = {}) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      for (const auto& k : unset) unsetenv(k.c_str());
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (!status_ && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status once the process has ended (-signal when killed), or nothing while it runs.
+  std::optional<int> status() {
+    if (status_) return status_;
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+    return status_;
+  }
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 30s) {
+    eventually([&] { return status().has_value(); }, timeout);
+    return status();
+  }
+  void terminate() {
+    if (!status()) kill(pid_, SIGTERM);
+    wait_exit(10s);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// The certificate the stand-in server presents, made once per test binary.
+inline const fs::path& certificate_dir() {
+  static const fs::path dir = [] {
+    static TempDir keep;
+    const std::string command =
+        "bash '" + (kSourceDir / "devapp/make-cert").string() + "' '" + keep.path.string() + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+    return keep.path;
+  }();
+  return dir;
+}
+inline fs::path certificate() {
+  return certificate_dir() / "localhost.pem";
+}
+
+// The stand-in web application on a free port of 127.0.0.1, served as "localhost".
+class StandIn {
+ public:
+  StandIn()
+      : server_({"/usr/bin/python3", (kSourceDir / "devapp/server.py").string(), "--port", "0", "--cert",
+                 certificate().string(), "--key", (certificate_dir() / "localhost-key.pem").string(), "--log",
+                 (dir_.path / "log.jsonl").string(), "--port-file", (dir_.path / "port").string()},
+                {}, dir_.path / "server.out", dir_.path / "server.err") {
+    eventually([&] { return fs::exists(dir_.path / "port"); }, 10s);
+    port_ = std::stoi(read_file(dir_.path / "port"));
+  }
+  ~StandIn() { server_.terminate(); }
+
+  std::string origin() const { return "https://localhost:" + std::to_string(port_); }
+
+  // Every request and report so far, in order.
+  std::vector<json> journal() const {
+    std::vector<json> entries;
+    std::istringstream lines(read_file(dir_.path / "log.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) entries.push_back(json::parse(line));
+    }
+    return entries;
+  }
+  std::vector<json> reports() const {
+    std::vector<json> bodies;
+    for (const auto& e : journal()) {
+      if (e["kind"] == "report") bodies.push_back(e["body"]);
+    }
+    return bodies;
+  }
+  int requests_for(const std::string& path) const {
+    int n = 0;
+    for (const auto& e : journal()) n += e["kind"] == "request" && e["method"] == "GET" && e["path"] == path;
+    return n;
+  }
+  // The first report matching pred, waiting for it.
+  std::optional<json> wait_report(const std::function<bool(const json&)>& pred,
+                                  std::chrono::milliseconds timeout = 30s) const {
+    std::optional<json> found;
+    eventually(
+        [&] {
+          for (const auto& r : reports()) {
+            if (pred(r)) {
+              found = r;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeout);
+    return found;
+  }
+
+ private:
+  TempDir dir_;
+  Child server_;
+  int port_ = 0;
+};
+
+// The shell, started through the product's own start-up with the stand-in's URL pair.
+struct ShellProcess {
+  TempDir dir;
+  std::unique_ptr<Child> child;
+
+  // data_home keeps browsing data; by default a fresh one in dir.
+  void start(const std::string& app_url, const std::string& panel_url, std::optional<fs::path> data_home = {},
+             const std::vector<std::string>& unset = {}, std::string host = "localhost",
+             std::optional<fs::path> cert = {}) {
+    const fs::path data = data_home.value_or(dir.path / "data");
+    child = std::make_unique<Child>(
+        std::vector<std::string>{kDevTool.string(), "shell", host, app_url, panel_url,
+                                 cert.value_or(certificate()).string()},
+        std::vector<std::pair<std::string, std::string>>{{"XDG_DATA_HOME", data.string()},
+                                                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
+        dir.path / "shell.out", dir.path / "shell.err", unset);
+  }
+  std::string stderr_text() const { return read_file(dir.path / "shell.err"); }
+};
+
+}  // namespace ferroway::testing
