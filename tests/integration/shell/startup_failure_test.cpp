@@ -17,6 +17,10 @@ struct FailureCase {
   std::optional<fs::path> cert = {};
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(StartupFailure, StopsWithItsMessage) {

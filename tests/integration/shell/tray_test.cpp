@@ -71,7 +71,8 @@ TEST_F(Tray, AnEventForNoItemDoesNothing) {
 }
 
 TEST_F(Tray, CerrarEndsTheProgramWithStatusZero) {
-  ASSERT_TRUE(host.click(*owner, menu_path, ids.at("Cerrar")));
+  // The program may end before it answers the call: only the ending counts.
+  host.click(*owner, menu_path, ids.at("Cerrar"));
   EXPECT_EQ(shell.child->wait_exit(), 0) << shell.stderr_text();
 }
 
