@@ -113,7 +113,9 @@ class ReplyOnce {
     if (settled_) return;
     settled_ = true;
     const std::string answer = (ok ? "1" : "0") + json;
-    JSCValue* value = jsc_value_new_string_from_bytes(context_, g_bytes_new(answer.data(), answer.size()));
+    GBytes* bytes = g_bytes_new(answer.data(), answer.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,6 +144,20 @@ class Engine {
  private:
   Engine() {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    // Browsing data of its own, so test processes running side by side never share a profile.
+    // It lives in the build tree: the engine's helper processes may still write there after exit.
+    const std::string base = std::string(FERROWAY_BIN_DIR) + "/../test-data";
+    std::filesystem::create_directories(base);
+    std::string pattern = base + "/bridge-engine-XXXXXX";
+    char* data_home = mkdtemp(pattern.data());
+    if (data_home) {
+      setenv("XDG_DATA_HOME", data_home, 1);
+      static const std::string remove_at_exit = data_home;
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(remove_at_exit, ignored);
+      });
+    }
     framework::PlatformOptions options;
     options.identifier = "ferroway-bridge-engine-test";
     auto backend = platform::gtk::GtkBackend::create(options);
