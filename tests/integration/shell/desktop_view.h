@@ -157,6 +157,20 @@ class TrayHost {
     return path;
   }
 
+  // A string property of the item (for example "IconName"), or nothing.
+  std::optional<std::string> item_property(const std::string& owner, const char* name) {
+    GVariant* value = call(owner.c_str(), kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), G_VARIANT_TYPE("(v)"));
+    if (!value) return std::nullopt;
+    GVariant* inner = nullptr;
+    g_variant_get(value, "(v)", &inner);
+    std::optional<std::string> text;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_STRING)) text = g_variant_get_string(inner, nullptr);
+    g_variant_unref(inner);
+    g_variant_unref(value);
+    return text;
+  }
+
   // The top level of the exported menu, in order.
   std::vector<MenuEntry> menu(const std::string& owner, const std::string& path) {
     std::vector<MenuEntry> entries;

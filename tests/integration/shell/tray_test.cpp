@@ -1,7 +1,11 @@
 // The tray as a desktop's tray host drives it: the menu the indicator exports over D-Bus is read
 // and its items are clicked.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "config/shell_config.h"
 #include "desktop_view.h"
 #include "harness.h"
 
@@ -43,6 +47,26 @@ TEST_F(Tray, MenuHoldsTheThreePlainItemsInOrder) {
     EXPECT_TRUE(entries[i].enabled);
     EXPECT_EQ(entries[i].children, 0);
   }
+}
+
+TEST_F(Tray, IconShowsTheDefaultWindowIcon) {
+  const auto icon_name = host.item_property(*owner, "IconName");
+  ASSERT_TRUE(icon_name);
+  GdkPixbuf* shown = gdk_pixbuf_new_from_file(icon_name->c_str(), nullptr);
+  ASSERT_TRUE(shown) << "IconName: " << *icon_name;
+  const auto icon = config::build_config_bundle().default_window_icon;
+  ASSERT_TRUE(icon.rgba);
+  EXPECT_EQ(gdk_pixbuf_get_width(shown), icon.width);
+  EXPECT_EQ(gdk_pixbuf_get_height(shown), icon.height);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(shown));
+  bool same = gdk_pixbuf_get_width(shown) == icon.width && gdk_pixbuf_get_height(shown) == icon.height;
+  const int stride = gdk_pixbuf_get_rowstride(shown);
+  const guchar* pixels = gdk_pixbuf_read_pixels(shown);
+  for (int row = 0; same && row < icon.height; ++row) {
+    same = std::memcmp(pixels + row * stride, icon.rgba + row * icon.width * 4, icon.width * 4) == 0;
+  }
+  EXPECT_TRUE(same) << "the tray shows other pixels than the configuration's icon";
+  g_object_unref(shown);
 }
 
 TEST_F(Tray, OpenAndTavonNavigateEveryTime) {
