@@ -6,6 +6,7 @@ framework::Service make_global_shortcut_service(const config::ShellConfig& confi
   framework::Service service;
   service.name = kGlobalShortcutServiceName;
   service.settings = config::service_settings(config, service.name);
+  // Registered with no shortcuts and no handler: the shell's setup step adds the command palette's.
   return service;
 }
 

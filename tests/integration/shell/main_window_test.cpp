@@ -1,4 +1,5 @@
 // The MainWindow as the X server sees it: title, inner size, minimum size, centred position.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "desktop_view.h"
@@ -27,6 +28,52 @@ TEST(MainWindow, OpensAtItsSettingsAndKeepsItsTitle) {
   // Without a window manager the window stands where the shell put it: centred on the screen.
   EXPECT_EQ(window->x, (x.screen_width() - 1280) / 2);
   EXPECT_EQ(window->y, (x.screen_height() - 832) / 2);
+}
+
+// The programs running below pid (children, grandchildren, ...).
+std::vector<fs::path> programs_below(pid_t root) {
+  std::multimap<pid_t, pid_t> children;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      const std::string stat = read_file(fs::path("/proc") / e->d_name / "stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 2));
+      std::string state;
+      pid_t ppid = 0;
+      rest >> state >> ppid;
+      children.emplace(ppid, static_cast<pid_t>(std::atol(e->d_name)));
+    }
+    closedir(proc);
+  }
+  std::vector<fs::path> programs;
+  std::vector<pid_t> todo = {root};
+  while (!todo.empty()) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    const auto [begin, end] = children.equal_range(pid);
+    for (auto it = begin; it != end; ++it) {
+      std::error_code ignored;
+      programs.push_back(fs::read_symlink(fs::path("/proc") / std::to_string(it->second) / "exe", ignored));
+      todo.push_back(it->second);
+    }
+  }
+  return programs;
+}
+
+TEST(MainWindow, WebContentRunsInTheSandbox) {
+  StandIn server;
+  ShellProcess shell;
+  shell.start(server.origin() + "/app", server.origin() + "/app?panel=tavon");
+  ASSERT_TRUE(server.wait_report([](const json& r) { return r["page"] == "app"; })) << shell.stderr_text();
+  const auto programs = programs_below(shell.child->pid());
+  const auto named = [&](const std::string& name) {
+    return std::any_of(programs.begin(), programs.end(),
+                       [&](const fs::path& p) { return p.filename() == name; });
+  };
+  EXPECT_TRUE(named("WebKitWebProcess"));
+  // The engine starts its web processes through bubblewrap only when the sandbox is on.
+  EXPECT_TRUE(named("bwrap"));
 }
 
 }  // namespace
