@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "framework/backend.h"
+#include "framework/bridge/bridge_host.h"
 
 namespace ferroway::framework {
 
@@ -21,5 +22,8 @@ struct PlatformOptions {
 
 // Fails when the platform cannot start (for example, no display).
 Result<std::unique_ptr<Backend>> create_platform_backend(const PlatformOptions& options);
+
+// The platform's host for the page bridge (bridge::attach_bridge). Main thread, after the backend exists.
+std::shared_ptr<bridge::BridgeHost> create_platform_bridge_host();
 
 }  // namespace ferroway::framework

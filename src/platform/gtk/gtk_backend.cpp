@@ -310,4 +310,8 @@ Result<std::unique_ptr<Backend>> create_platform_backend(const PlatformOptions& 
   return std::unique_ptr<Backend>(std::move(*backend));
 }
 
+std::shared_ptr<bridge::BridgeHost> create_platform_bridge_host() {
+  return platform::gtk::make_bridge_host();
+}
+
 }  // namespace ferroway::framework
