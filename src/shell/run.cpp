@@ -5,6 +5,7 @@
 #include "config/build_settings.h"
 #include "config/shell_config.h"
 #include "framework/app.h"
+#include "framework/bridge/app_bridge.h"
 #include "framework/platform.h"
 #include "integration/deep_link/deep_link_service.h"
 #include "integration/global_shortcut/global_shortcut_service.h"
@@ -66,6 +67,8 @@ int run_shell(const RunOptions& options, int, char**) {
     return framework::create_platform_backend(platform);
   });
   if (!app) return fail("error while running Balvek desktop shell: " + app.error().message);
+  // Page calls reach the services through the bridge, checked against the permission table.
+  const auto bridge = framework::bridge::attach_bridge(**app, framework::create_platform_bridge_host());
 
   // 7. The event loop, until the tray's quit or the window's close.
   auto ended = (*app)->run();
