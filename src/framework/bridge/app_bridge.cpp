@@ -6,7 +6,8 @@
 
 namespace ferroway::framework::bridge {
 
-std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host) {
+std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host,
+                                      std::shared_ptr<EventBus> events) {
   const config::ConfigBundle& bundle = app.config();
   BridgeSetup setup;
   if (bundle.permissions) setup.acl = permission_table_check(*bundle.permissions);
@@ -16,6 +17,7 @@ std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host
   setup.post_main = [&app](std::function<void()> work) { app.backend().post(std::move(work)); };
   setup.host = std::move(host);
   setup.app = &app;
+  setup.events = std::move(events);
   auto bridge = std::make_unique<Bridge>(std::move(setup));
 
   AppInfo info;

@@ -17,7 +17,8 @@ void reject(const PageReply& reply, const std::string& message) {
 
 }  // namespace
 
-Bridge::Bridge(BridgeSetup setup) : setup_(std::move(setup)) {}
+Bridge::Bridge(BridgeSetup setup)
+    : setup_(std::move(setup)), events_(setup_.events ? setup_.events : std::make_shared<EventBus>()) {}
 
 void Bridge::add_core_service(Service service) {
   std::string name = service.name;
@@ -36,7 +37,7 @@ std::shared_ptr<PageLink> Bridge::page_for(const PageMessage& message) {
       link->address().window_label != message.window_label) {
     // A message of a newer document means the old one is gone with its handles and listeners.
     PageAddress address{message.window_label, message.webview_label, message.document};
-    if (link && link->address().document < message.document) events_.drop_replaced(address);
+    if (link && link->address().document < message.document) events_->drop_replaced(address);
     link = std::make_shared<PageLink>(std::move(address), setup_.host);
   }
   return link;

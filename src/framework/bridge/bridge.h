@@ -39,6 +39,9 @@ struct BridgeSetup {
   Runner post_main;  // the main thread, in order
   std::shared_ptr<BridgeHost> host;
   App* app = nullptr;
+  // The application's events, when it keeps them itself (native listeners may come before the
+  // bridge); the bridge makes its own otherwise.
+  std::shared_ptr<EventBus> events;
 };
 
 // The bridge's own command: a page fetches a channel message held for it. No permission covers it.
@@ -54,7 +57,7 @@ class Bridge {
   // A service of the framework itself ("event", "window", ...). Before the first message only.
   void add_core_service(Service service);
 
-  EventBus& events() { return events_; }
+  EventBus& events() { return *events_; }
   const std::shared_ptr<BridgeHost>& host() const { return setup_.host; }
 
  private:
@@ -62,7 +65,7 @@ class Bridge {
   const Service* find_service(std::string_view name) const;
 
   BridgeSetup setup_;
-  EventBus events_;
+  std::shared_ptr<EventBus> events_;
   std::map<std::string, Service, std::less<>> core_;
   std::map<std::string, std::shared_ptr<PageLink>, std::less<>> pages_;  // by web-view label
 };
