@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "integration/bridge/engine_fixture.h"
 
@@ -51,6 +55,15 @@ TEST_F(PageBridge, ALocalPageInMainIsGrantedWhatTheTableGrants) {
   EXPECT_EQ(engine.invoke("main", "plugin:path|join", {{"paths", 5}}),
             json({{"ok", false},
                   {"value", "invalid args `paths` for command `join`: type must be array, but is number"}}));
+}
+
+TEST_F(PageBridge, CallsMadeBeforeTheDocumentHasItsTokenAreAnswered) {
+  // The page calls from its first script, before the shell has handed the document its token.
+  local_pages()["/early.html"] =
+      "<!doctype html><script>window.early = Promise.all([1, 2, 3].map(() => "
+      "window.__FERROWAY_BRIDGE__.invoke('plugin:app|name')));</script>";
+  engine.load("main", "fwlocal://localhost/early.html");
+  EXPECT_EQ(engine.run("main", "return await window.early;"), json({"Ferroway", "Ferroway", "Ferroway"}));
 }
 
 TEST_F(PageBridge, ALocalPageInAnotherWindowIsRefused) {
@@ -163,20 +176,49 @@ TEST_F(PageBridge, AFailedLoadLeavesNoTraceOnTheNextDocument) {
   EXPECT_EQ(engine.invoke("main", "plugin:window|show"), json({{"ok", true}, {"value", nullptr}}));
 }
 
-TEST_F(PageBridge, ARemotePageLeavingForALocalOneIsStillRemote) {
+// The shell's own navigation (not the page's) makes the web view report the new URL at once, while
+// the old document still runs until the new one commits.
+TEST_F(PageBridge, ARemotePageWhileTheShellLoadsALocalOneIsStillRemote) {
   engine.load("main", kRemoteUrl, kPage);
-  // While the local page loads (slowly), the web view already reports its URL; the remote document
-  // still runs and calls.
-  const json answer = engine.run("main", R"(
-      location.href = 'fwlocal://localhost/slow.html';
-      await new Promise(r => setTimeout(r, 300));
-      return await window.__FERROWAY_BRIDGE__.invoke('plugin:window|show', {})
-          .then(value => ({ok: true, value}), value => ({ok: false, value}));)");
-  EXPECT_EQ(answer, refused("plugin:window|show"));
-  const auto sent = engine.messages();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().sender_url, kRemoteUrl);
-  spin_until([&] { return !webkit_web_view_is_loading(engine.view("main")); });
+  engine.clear_messages();
+  WebKitWebView* view = engine.view("main");
+  webkit_web_view_load_uri(view, "fwlocal://localhost/slow.html");  // answered after two seconds
+  spin_until([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_EQ(std::string(webkit_web_view_get_uri(view)), "fwlocal://localhost/slow.html");
+
+  EXPECT_EQ(engine.invoke("main", "plugin:window|show"), refused("plugin:window|show"));
+  ASSERT_EQ(engine.messages().size(), 1u);
+  EXPECT_EQ(engine.messages()[0].sender_url, kRemoteUrl);
+  spin_until([&] { return !webkit_web_view_is_loading(view); });
+}
+
+TEST_F(PageBridge, ALocalPageWhileTheShellLoadsARemoteOneIsStillLocal) {
+  // A server that accepts connections and never answers keeps the next load pending.
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  socklen_t length = sizeof(address);
+  getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string pending_url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+  engine.load("main", kLocalUrl);
+  engine.clear_messages();
+  WebKitWebView* view = engine.view("main");
+  webkit_web_view_load_uri(view, pending_url.c_str());
+  spin_until([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_EQ(std::string(webkit_web_view_get_uri(view)), pending_url);
+
+  EXPECT_EQ(engine.invoke("main", "plugin:app|name"), json({{"ok", true}, {"value", "Ferroway"}}));
+  ASSERT_EQ(engine.messages().size(), 1u);
+  EXPECT_EQ(engine.messages()[0].sender_url, kLocalUrl);
+  // Cancel the pending load before the server goes, so no error page follows.
+  webkit_web_view_stop_loading(view);
+  spin_until([&] { return !webkit_web_view_is_loading(view); });
+  close(server);
 }
 
 TEST_F(PageBridge, EventsReachPagesAndNativeListeners) {
