@@ -18,6 +18,7 @@
 #include "base/result.h"
 #include "config/shell_config.h"
 #include "framework/backend.h"
+#include "framework/bridge/events.h"
 #include "framework/service.h"
 #include "framework/task_pool.h"
 #include "framework/window_handle.h"
@@ -63,6 +64,15 @@ class App {
   // window's current top-level document. Fire-and-forget like every window request.
   void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
 
+  // Any thread: the application's events, shared with the page bridge. A native listener hears every
+  // event of that name, from pages ("plugin:event|emit") and from native code (events()->emit); the
+  // deep-link handler listens to "deep-link://new-url".
+  std::uint64_t listen(std::string event, EventListener listener) {
+    return events_->listen(std::move(event), std::move(listener));
+  }
+  void unlisten(std::uint64_t id) { events_->unlisten(id); }
+  const std::shared_ptr<EventBus>& events() const { return events_; }
+
   // Main thread: runs the event loop; on_ready creates the declared windows and calls the setup hook.
   // Returns the exit code, or the setup hook's error (the loop is then ended).
   Result<int> run();
@@ -84,6 +94,7 @@ class App {
   std::thread::id main_thread_;
   std::mutex windows_mutex_;
   std::set<std::string, std::less<>> windows_;
+  std::shared_ptr<EventBus> events_ = std::make_shared<EventBus>();
   TaskPool pool_;  // declared last: its workers stop before the rest goes away
 };
 

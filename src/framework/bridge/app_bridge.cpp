@@ -17,7 +17,7 @@ std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host
   setup.post_main = [&app](std::function<void()> work) { app.backend().post(std::move(work)); };
   setup.host = std::move(host);
   setup.app = &app;
-  setup.events = std::move(events);
+  setup.events = events ? std::move(events) : app.events();
   auto bridge = std::make_unique<Bridge>(std::move(setup));
 
   AppInfo info;

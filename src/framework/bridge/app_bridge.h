@@ -16,7 +16,7 @@ inline constexpr const char* kFrameworkVersion = "0.1.0";
 
 // Main thread, before the first window. The bridge must outlive the backend's message delivery;
 // the application keeps it (or the caller does) for the program's life.
-// events: the application's own event bus, if it keeps one (the bridge makes one otherwise).
+// events: the bus pages' events go through; the application's own (App::events) when not given.
 std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host,
                                       std::shared_ptr<EventBus> events = nullptr);
 
