@@ -164,6 +164,30 @@ TEST_F(PageBridge, MessagesOfAReplacedDocumentAreDropped) {
   EXPECT_GT(engine.messages()[0].document, old_document);
 }
 
+TEST_F(PageBridge, ADocumentRestoredByGoingBackCanCallAgain) {
+  local_pages()["/a.html"] = "<!doctype html><p>a</p>";
+  local_pages()["/b.html"] = "<!doctype html><p>b</p>";
+  engine.load("main", "fwlocal://localhost/a.html");
+  engine.run("main", "window.marker = 'kept'; return 1;");
+  ASSERT_TRUE(engine.invoke("main", "plugin:app|name")["ok"].get<bool>());
+  engine.load("main", "fwlocal://localhost/b.html");
+  ASSERT_TRUE(engine.invoke("main", "plugin:app|name")["ok"].get<bool>());
+
+  WebKitWebView* view = engine.view("main");
+  webkit_web_view_go_back(view);
+  spin_until([&] {
+    return std::string(webkit_web_view_get_uri(view)) == "fwlocal://localhost/a.html" &&
+           !webkit_web_view_is_loading(view);
+  });
+  engine.clear_messages();
+  EXPECT_EQ(engine.invoke("main", "plugin:app|name"), json({{"ok", true}, {"value", "Ferroway"}}));
+  ASSERT_EQ(engine.messages().size(), 1u);
+  EXPECT_EQ(engine.messages()[0].sender_url, "fwlocal://localhost/a.html");
+  // Whether the engine kept the document or loaded it again, the call went through.
+  std::cerr << "restored from the page cache: " << engine.run("main", "return window.marker === 'kept';")
+            << "\n";
+}
+
 TEST_F(PageBridge, AFailedLoadLeavesNoTraceOnTheNextDocument) {
   // The engine's error page runs the bridge too, while the view reports the URL that failed.
   engine.load("main", "https://nonexistent.invalid/", {}, 2);
