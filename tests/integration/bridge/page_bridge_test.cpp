@@ -183,9 +183,9 @@ TEST_F(PageBridge, ADocumentRestoredByGoingBackCanCallAgain) {
   EXPECT_EQ(engine.invoke("main", "plugin:app|name"), json({{"ok", true}, {"value", "Ferroway"}}));
   ASSERT_EQ(engine.messages().size(), 1u);
   EXPECT_EQ(engine.messages()[0].sender_url, "fwlocal://localhost/a.html");
-  // Whether the engine kept the document or loaded it again, the call went through.
-  std::cerr << "restored from the page cache: " << engine.run("main", "return window.marker === 'kept';")
-            << "\n";
+  // The engine kept the document (the page cache) rather than loading it again: the old document
+  // adopted a new token.
+  EXPECT_EQ(engine.run("main", "return window.marker;"), "kept");
 }
 
 TEST_F(PageBridge, AFailedLoadLeavesNoTraceOnTheNextDocument) {
