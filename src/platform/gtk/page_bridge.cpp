@@ -18,7 +18,9 @@ namespace bridge = framework::bridge;
 using Sink = std::function<void(framework::PageMessage, framework::PageReply)>;
 
 struct AttachedView {
-  WebKitWebView* view = nullptr;  // not owned: the entry goes when the view does
+  WebKitWebView* view = nullptr;                // not owned: the entry goes when the view does
+  WebKitUserContentManager* content = nullptr;  // held, so the handler can be taken off it
+  gulong message_handler = 0;
   std::string label;
   Sink sink;
   std::uint64_t document = 0;  // the token of the document shown now
@@ -163,6 +165,9 @@ void on_view_destroyed(gpointer data, GObject*) {
   auto& views = registry();
   const auto it = views.find(attached->label);
   if (it != views.end() && it->second == attached) views.erase(it);
+  // The content manager may outlive the view; no message may reach the freed entry.
+  g_signal_handler_disconnect(attached->content, attached->message_handler);
+  g_object_unref(attached->content);
   delete attached;
 }
 
@@ -188,8 +193,10 @@ void attach_page_bridge(WebKitWebView* view, const std::string& window_label, Si
   g_object_weak_ref(G_OBJECT(view), on_view_destroyed, attached_view);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  attached_view->content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
   const std::string signal = std::string("script-message-with-reply-received::") + bridge::kMessageHandler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), attached_view);
+  attached_view->message_handler =
+      g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), attached_view);
   // Registered in the bridge's world only: the page's world and every frame lack the handler.
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
           content, bridge::kMessageHandler, bridge::kScriptWorld)) {

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "integration/bridge/engine_fixture.h"
 
 namespace ferroway::bridge_engine {
@@ -186,6 +188,27 @@ TEST_F(PageBridge, ADocumentRestoredByGoingBackCanCallAgain) {
   // The engine kept the document (the page cache) rather than loading it again: the old document
   // adopted a new token.
   EXPECT_EQ(engine.run("main", "return window.marker;"), "kept");
+}
+
+TEST_F(PageBridge, AClosedWindowIsForgotten) {
+  engine.load("closing", kLocalUrl);
+  engine.load("main", kLocalUrl);
+  const auto has_closing = [&] {
+    const json labels = engine.invoke("main", "plugin:window|get_all_windows")["value"];
+    return std::find(labels.begin(), labels.end(), json("closing")) != labels.end();
+  };
+  ASSERT_TRUE(has_closing());
+  // Native code still emitting to the gone page must be harmless.
+  engine.bridge().events().listen_page("late", {"closing", "closing", 1}, 1, std::nullopt,
+                                       engine.bridge().host());
+  gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(engine.view("closing"))));
+  spin_until([&] { return !engine.backend().has_window("closing"); });
+  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  engine.bridge().events().emit("late", json("x"));
+  spin_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(has_closing());
+  EXPECT_EQ(engine.invoke("main", "plugin:window|is_visible", {{"label", "closing"}}),
+            json({{"ok", false}, {"value", "window not found"}}));
 }
 
 TEST_F(PageBridge, AFailedLoadLeavesNoTraceOnTheNextDocument) {
