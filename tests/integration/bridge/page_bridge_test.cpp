@@ -68,6 +68,21 @@ TEST_F(PageBridge, CallsMadeBeforeTheDocumentHasItsTokenAreAnswered) {
   EXPECT_EQ(engine.run("main", "return await window.early;"), json({"Ferroway", "Ferroway", "Ferroway"}));
 }
 
+TEST_F(PageBridge, WindowCommandsAnswerFromTheRealWindow) {
+  engine.load("main", kLocalUrl);
+  EXPECT_EQ(engine.invoke("main", "plugin:window|inner_size")["value"],
+            json({{"width", 400}, {"height", 300}}));
+  EXPECT_EQ(engine.invoke("main", "plugin:window|scale_factor")["value"], 1);
+  EXPECT_EQ(engine.invoke("main", "plugin:window|is_decorated")["value"], true);
+  EXPECT_EQ(engine.invoke("main", "plugin:webview|webview_size")["value"],
+            json({{"width", 400}, {"height", 300}}));
+  const json monitors = engine.invoke("main", "plugin:window|available_monitors")["value"];
+  ASSERT_TRUE(monitors.is_array());
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_GT(monitors[0]["size"]["width"].get<int>(), 0);
+  EXPECT_EQ(engine.invoke("main", "plugin:window|current_monitor")["value"]["name"], monitors[0]["name"]);
+}
+
 TEST_F(PageBridge, ALocalPageInAnotherWindowIsRefused) {
   engine.load("other", kLocalUrl);
   for (const char* command : {"plugin:window|show", "plugin:app|version", "plugin:event|listen"}) {
