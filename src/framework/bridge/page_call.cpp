@@ -1,7 +1,6 @@
 #include "framework/bridge/page_call.h"
 
-#include "base/url/url.h"
-#include "config/local_origin.h"
+#include "config/permissions/check.h"
 #include "framework/bridge/texts.h"
 
 namespace ferroway::framework::bridge {
@@ -72,9 +71,8 @@ std::optional<CommandName> split_command_name(std::string_view full) {
 }
 
 bool is_local_page(std::string_view page_url) {
-  const auto parsed = url::parse(page_url);
-  return parsed && parsed->scheme == config::kLocalAssetScheme && parsed->host &&
-         *parsed->host == config::kLocalAssetHost;
+  // The permission check's own rule, so a command and the check never disagree about the caller.
+  return config::is_local_page_url(page_url);
 }
 
 }  // namespace ferroway::framework::bridge
