@@ -14,6 +14,7 @@
 #include "integration/updater/updater_service.h"
 #include "shell/desktop_url_policy.h"
 #include "shell/identity.h"
+#include "shell/local_assets.h"
 #include "shell/setup.h"
 
 namespace ferroway::shell {
@@ -59,7 +60,10 @@ int run_shell(const RunOptions& options, int, char**) {
 
   // 6. The configuration, on its own thread, then the application built from it.
   auto bundle = config::build_config_bundle_on_thread();
-  if (!bundle) return fail(bundle.error().message, config::kConfigThreadFailedStatus);
+  if (!bundle) {
+    const bool ended_abnormally = bundle.error().message == config::kConfigThreadFailed;
+    return fail(bundle.error().message, ended_abnormally ? config::kConfigThreadFailedStatus : kFailure);
+  }
   auto app = builder.build(std::move(*bundle), [&options](const config::ConfigBundle& built) {
     framework::PlatformOptions platform;
     platform.identifier = built.config.identity.identifier;
@@ -69,6 +73,8 @@ int run_shell(const RunOptions& options, int, char**) {
   if (!app) return fail("error while running Balvek desktop shell: " + app.error().message);
   // Page calls reach the services through the bridge, checked against the permission table.
   const auto bridge = framework::bridge::attach_bridge(**app, framework::create_platform_bridge_host());
+  // The local asset origin is served for as long as the window exists.
+  serve_local_assets(**app);
 
   // 7. The event loop, until the tray's quit or the window's close.
   auto ended = (*app)->run();

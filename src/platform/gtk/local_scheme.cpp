@@ -15,14 +15,15 @@ struct SchemeRegistration {
   framework::SchemeHandler handler;
 };
 
-void finish(WebKitURISchemeRequest* request, const framework::SchemeResponse& answer) {
-  auto* body = new std::string(answer.body);
+void finish(WebKitURISchemeRequest* request, framework::SchemeResponse& answer) {
+  // The body moves into the stream: a large asset is not copied again.
+  auto* body = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
