@@ -19,6 +19,7 @@ PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 # Paths of the web application all answer with its one page, which reads its own location.
 APP_PREFIXES = ("/app/", "/owner-portal", "/portal-select", "/signin", "/signup")
 FILES = {"/frame": ("frame.html", "text/html; charset=utf-8"),
+         "/probe": ("probe.html", "text/html; charset=utf-8"),
          "/static/app.css": ("app.css", "text/css; charset=utf-8"),
          "/static/app.js": ("app.js", "text/javascript; charset=utf-8"),
          "/favicon.ico": (None, None)}
