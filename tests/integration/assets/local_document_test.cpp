@@ -4,6 +4,7 @@
 // posts what ran to the probe, which reports it to the stand-in server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "probe.h"
@@ -32,8 +33,10 @@ TEST(LocalDocument, RunsOnlyNoncedScriptsAndStylesWithFreshNoncesOnEveryLoad) {
   shell.start(start_then(server, with(with("/probe", "embed", document), "embed", document)),
               server.origin() + "/app?panel=tavon");
 
-  const auto loads = wait_reports(server, "probe-message", 2);
+  auto loads = wait_reports(server, "probe-message", 2);
   ASSERT_EQ(loads.size(), 2u) << shell.stderr_text();
+  // The reports may reach the server in either order.
+  std::ranges::sort(loads, {}, [](const json& r) { return r["frame"].get<int>(); });
 
   std::vector<std::set<std::string>> drawn;
   for (std::size_t i = 0; i < loads.size(); ++i) {
