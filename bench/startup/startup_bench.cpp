@@ -3,11 +3,9 @@
 // by then), and the PSS of the host and all its processes once the page has settled. Each run starts
 // with a fresh profile; the median of the repetitions is the figure.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <chrono>
 #include <csignal>
-#include <map>
 
 #include "integration/shell/harness.h"
 
@@ -83,33 +81,14 @@ void end_group(pid_t pid) {
 
 // PSS in kB of root and all its descendants.
 long tree_pss_kb(pid_t root) {
-  std::multimap<pid_t, pid_t> children;
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* e = readdir(proc)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
-      if (pid <= 0) continue;
-      const std::string stat = read_file(fs::path("/proc") / e->d_name / "stat");
-      const auto close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 2));
-      std::string state;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      children.emplace(ppid, pid);
-    }
-    closedir(proc);
-  }
+  std::vector<pid_t> tree = descendants(root);
+  tree.push_back(root);
   long total = 0;
-  std::vector<pid_t> todo = {root};
-  while (!todo.empty()) {
-    const pid_t pid = todo.back();
-    todo.pop_back();
+  for (const pid_t pid : tree) {
     std::istringstream rollup(read_file(fs::path("/proc") / std::to_string(pid) / "smaps_rollup"));
     for (std::string line; std::getline(rollup, line);) {
       if (line.starts_with("Pss:")) total += std::atol(line.c_str() + 4);
     }
-    const auto [begin, end] = children.equal_range(pid);
-    for (auto it = begin; it != end; ++it) todo.push_back(it->second);
   }
   return total;
 }

@@ -1,5 +1,4 @@
 // The MainWindow as the X server sees it: title, inner size, minimum size, centred position.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "desktop_view.h"
@@ -32,31 +31,10 @@ TEST(MainWindow, OpensAtItsSettingsAndKeepsItsTitle) {
 
 // The programs running below pid (children, grandchildren, ...).
 std::vector<fs::path> programs_below(pid_t root) {
-  std::multimap<pid_t, pid_t> children;
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* e = readdir(proc)) {
-      const std::string stat = read_file(fs::path("/proc") / e->d_name / "stat");
-      const auto close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 2));
-      std::string state;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      children.emplace(ppid, static_cast<pid_t>(std::atol(e->d_name)));
-    }
-    closedir(proc);
-  }
   std::vector<fs::path> programs;
-  std::vector<pid_t> todo = {root};
-  while (!todo.empty()) {
-    const pid_t pid = todo.back();
-    todo.pop_back();
-    const auto [begin, end] = children.equal_range(pid);
-    for (auto it = begin; it != end; ++it) {
-      std::error_code ignored;
-      programs.push_back(fs::read_symlink(fs::path("/proc") / std::to_string(it->second) / "exe", ignored));
-      todo.push_back(it->second);
-    }
+  for (const pid_t pid : descendants(root)) {
+    std::error_code ignored;
+    programs.push_back(fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", ignored));
   }
   return programs;
 }
