@@ -50,11 +50,16 @@ int run_shell(const RunOptions& options, int, char**) {
 
   // 3.-5. The builder with its defaults, the five services in order, the setup step.
   framework::AppBuilder builder;
-  builder.service(integration::make_opener_service)
-      .service(integration::make_notification_service)
-      .service(integration::make_global_shortcut_service)
-      .service(integration::make_deep_link_service)
-      .service(integration::make_updater_service)
+  // The services reach the operating system through the platform's implementations of their seams.
+  const integration::DesktopOs os = integration::create_desktop_os();
+  const auto with_os = [&os](auto make) {
+    return [os, make](const config::ShellConfig& config) { return make(config, os); };
+  };
+  builder.service(with_os(integration::make_opener_service))
+      .service(with_os(integration::make_notification_service))
+      .service(with_os(integration::make_global_shortcut_service))
+      .service(with_os(integration::make_deep_link_service))
+      .service(with_os(integration::make_updater_service))
       .setup(
           [script = std::move(script), urls](framework::App& app) { return setup_shell(app, script, urls); });
 

@@ -2,7 +2,8 @@
 
 namespace ferroway::integration {
 
-framework::Service make_global_shortcut_service(const config::ShellConfig& config) {
+framework::Service make_global_shortcut_service(const config::ShellConfig& config, const DesktopOs& os) {
+  (void)os;
   framework::Service service;
   service.name = kGlobalShortcutServiceName;
   service.settings = config::service_settings(config, service.name);

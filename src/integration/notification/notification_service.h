@@ -2,12 +2,13 @@
 
 #include "config/shell_config.h"
 #include "framework/service.h"
+#include "integration/os/desktop_os.h"
 
 namespace ferroway::integration {
 
 inline constexpr const char* kNotificationServiceName = "notification";
 
 // The "notification" desktop service, with its settings from the plug-in section of the configuration.
-framework::Service make_notification_service(const config::ShellConfig& config);
+framework::Service make_notification_service(const config::ShellConfig& config, const DesktopOs& os);
 
 }  // namespace ferroway::integration
