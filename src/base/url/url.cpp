@@ -63,7 +63,12 @@ std::string Url::origin() const {
   // Tuple origins; file URLs and everything else are opaque.
   if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp") {
     std::string out = scheme + "://" + host.value_or("");
-    if (port) out += ":" + std::to_string(*port);
+    if (port) {
+      // Appended piecewise: `":" + std::to_string(...)` trips GCC 12's -Wrestrict at -O3, a known
+      // false positive in its string insert.
+      out += ':';
+      out += std::to_string(*port);
+    }
     return out;
   }
   return "null";
