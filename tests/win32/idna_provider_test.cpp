@@ -43,8 +43,9 @@ TEST(IdnaProvider, MapsAndRefusesDomains) {
       {"https://BÜCHER.example/", "https://xn--bcher-kva.example/"},
       {"https://例え.テスト/", "https://xn--r8jz45g.xn--zckzah/"},
       {"https://faß.example/", "https://fass.example/"},
-      {"https://\xe2\x80\x8b.example/", "https://.example/"},
       {"https://a\xef\xbf\xbd.example/", nullptr},
+      // A zero-width space: ICU drops it (giving "https://.example/"); IdnToAscii refuses the domain.
+      {"https://\xe2\x80\x8b.example/", nullptr},
   };
   for (const auto& c : cases) {
     const auto parsed = parse(c.input);

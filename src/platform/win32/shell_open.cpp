@@ -1,7 +1,8 @@
 #include "platform/win32/shell_open.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/utf16.h"
