@@ -55,6 +55,12 @@ target_link_libraries(ferroway_config PUBLIC ferroway_base)
 add_library(ferroway_shell_policy STATIC ${src}/shell/desktop_url_policy.cpp ${src}/shell/shell_urls.cpp)
 target_link_libraries(ferroway_shell_policy PUBLIC ferroway_config)
 
+# The update install's command lines and installer kinds; the package folder (libsodium) and the zip
+# unpacking (libzip) stay out.
+set(install_dir ${src}/integration/updater/install)
+add_library(ferroway_install_commands STATIC ${install_dir}/installer_command.cpp ${install_dir}/installer_kind.cpp)
+target_link_libraries(ferroway_install_commands PUBLIC ferroway_base)
+
 # The Win32 pieces.
 ferroway_sources(win32_srcs ${src}/platform/win32)
 list(FILTER win32_srcs EXCLUDE REGEX "/(utf16|idna)\\.cpp$")
@@ -71,7 +77,7 @@ add_executable(ferroway-dev ${dev_dir}/main.cpp ${dev_shared_commands} ${dev_win
 set_source_files_properties(${dev_dir}/main.cpp PROPERTIES COMPILE_DEFINITIONS main=ferroway_dev_main)
 target_include_directories(ferroway-dev PRIVATE ${dev_dir})
 target_link_options(ferroway-dev PRIVATE -municode)
-target_link_libraries(ferroway-dev PRIVATE ferroway_shell_policy ferroway_config ferroway_win32)
+target_link_libraries(ferroway-dev PRIVATE ferroway_shell_policy ferroway_config ferroway_install_commands ferroway_win32)
 
 enable_testing()
 add_subdirectory(tests/win32)

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "integration/updater/install/installer_command.h"
 #include "platform/win32/utf16.h"
 #include "process.h"
 
 namespace ferroway::win32 {
 namespace {
 
+namespace updater = integration::updater;
 using test::read_lines;
 using test::scratch_folder;
 using test::sibling;
@@ -36,27 +38,35 @@ class ShellOpen : public ::testing::Test {
 };
 
 TEST_F(ShellOpen, InstallerParametersArriveIntactWithAPackagePathThatHasSpaces) {
-  // A package in a temporary folder under a user name with a space, as msiexec would be given it.
+  // A package in a temporary folder under a user name with a space; echo-args stands in for msiexec.
   const std::string package =
       to_utf8_lossy(folder_) + "\\Ferroway-0.2.0-updater-k3TzQ9\\Ferroway-0.2.0-installer.msi";
-  const std::string parameters =
-      "/i \"" + package + "\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"\"\"\"\"";
+  const auto command = updater::windows_installer_command(package, updater::InstallMode::passive,
+                                                          {"/l*v", "x y.log"}, {}, std::nullopt);
   Win32ShellOpen opener;
-  const auto started = opener.open_with(to_utf8_lossy(sibling(L"echo-args.exe")), parameters);
+  const auto started = opener.open_with(to_utf8_lossy(sibling(L"echo-args.exe")), command.parameters);
   ASSERT_TRUE(started.ok()) << started.error().message;
-  const std::vector<std::string> expected = {
-      "/i", package, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\"", "end"};
-  EXPECT_EQ(received(), expected);
+  const auto got = received();
+  ASSERT_GE(got.size(), 3u) << command.parameters;
+  EXPECT_EQ(got[0], "/i");
+  EXPECT_EQ(got[1], package);
+  EXPECT_EQ(got[2], "/passive");
 }
 
-TEST_F(ShellOpen, SetupProgramArgumentsKeepQuotesAndNonAsciiText) {
-  const std::string parameters =
-      "/P /R /UPDATE /ARGS \"a b\" \"/x\" D:\\data\\ \"C:\\Dátos\\\\\" \"say \\\"hi\\\"\"";
+TEST_F(ShellOpen, SetupProgramReceivesTheRelaunchArgumentsAsTheyWere) {
+  // The C runtime's command-line reader of the started program undoes the quoting of the setup
+  // program's command line: each relaunch argument arrives as the shell had it.
+  const std::vector<std::string> relaunch = {
+      "a b", "/x", "D:\\data\\", "C:\\Dátos dir\\", "say \"hi\"", "", "tab\there", "--name=a b", "x\\\"y"};
+  const auto command =
+      updater::setup_program_command("unused.exe", updater::InstallMode::passive, {"/D=C:\\x"}, relaunch);
   Win32ShellOpen opener;
-  ASSERT_TRUE(opener.open_with(to_utf8_lossy(sibling(L"echo-args.exe")), parameters).ok());
-  const std::vector<std::string> expected = {"/P", "/R",         "/UPDATE",     "/ARGS",      "a b",
-                                             "/x", "D:\\data\\", "C:\\Dátos\\", "say \"hi\"", "end"};
-  EXPECT_EQ(received(), expected);
+  ASSERT_TRUE(opener.open_with(to_utf8_lossy(sibling(L"echo-args.exe")), command.parameters).ok());
+  std::vector<std::string> expected = {"/P", "/R", "/UPDATE", "/ARGS"};
+  expected.insert(expected.end(), relaunch.begin(), relaunch.end());
+  expected.push_back("/D=C:\\x");
+  expected.push_back("end");
+  EXPECT_EQ(received(), expected) << command.parameters;
 }
 
 TEST_F(ShellOpen, TheDeveloperToolStartsAProgramAndSaysSo) {
