@@ -56,6 +56,10 @@ class MainThreadHost final : public BridgeHost {
   Result<void> toggle_devtools(const std::string& label) override {
     return command([label](BridgeHost& h) { return h.toggle_devtools(label); });
   }
+  // Called on the main thread, like the listener it hands on.
+  void set_commit_listener(std::function<void(const PageAddress& committed)> listener) override {
+    on_main_->set_commit_listener(std::move(listener));
+  }
 
  private:
   Result<void> command(std::function<Result<void>(BridgeHost&)> fn) {

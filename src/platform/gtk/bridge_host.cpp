@@ -132,6 +132,10 @@ class GtkBridgeHost final : public bridge::BridgeHost {
 
   std::vector<std::string> window_labels() override { return attached_labels(); }
 
+  void set_commit_listener(std::function<void(const bridge::PageAddress&)> listener) override {
+    set_document_commit_listener(std::move(listener));
+  }
+
   std::optional<bridge::WindowState> window_state(const std::string& label) override {
     return read_window_state(label);
   }
