@@ -37,8 +37,8 @@ Result<std::filesystem::path> create_package_directory(const std::filesystem::pa
   for (int draw = 0; draw < kMaxDraws; ++draw) {
     const auto path = temporary_folder / (stem + random_suffix());
     if (!std::filesystem::create_directory(path, ec)) {
-      if (ec) return Error{ec.message()};
-      continue;  // the name exists
+      if (ec && ec != std::errc::file_exists) return Error{ec.message()};
+      continue;  // the name exists (as a folder or as anything else)
     }
     // The folder is new and empty; nobody else may read the installer or put files beside it.
     std::filesystem::permissions(path, std::filesystem::perms::owner_all,

@@ -2,13 +2,13 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "integration/updater/install/install_texts.h"
-#include "integration/updater/install/package_directory.h"
 
 namespace ferroway::integration::updater {
 namespace {
@@ -22,7 +22,6 @@ struct Entry {
   zip_uint64_t index = 0;
   std::filesystem::path relative;  // inside the folder
   bool is_directory = false;
-  zip_uint64_t size = 0;
 };
 
 Error invalid(std::string_view detail) {
@@ -76,22 +75,38 @@ Result<std::vector<Entry>> read_entries(zip_t* archive) {
     if (!relative) return invalid(texts::kZipBadPath);
     const bool is_directory = name.back() == '/' || name.back() == '\\';
     if (relative->empty() && !is_directory) return invalid(texts::kZipBadPath);
-    entries.push_back(Entry{i, std::move(*relative), is_directory, stat.size});
+    entries.push_back(Entry{i, std::move(*relative), is_directory});
   }
   return entries;
 }
 
+// Copies the entry to target in pieces: the archive is already in memory, and an entry's recorded size
+// is not trusted for an allocation.
 Result<void> extract_file(zip_t* archive, const Entry& entry, const std::filesystem::path& target) {
   zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
   if (file == nullptr) return invalid(zip_strerror(archive));
-  std::string bytes(entry.size, '\0');
-  const zip_int64_t read = zip_fread(file, bytes.data(), bytes.size());
-  std::string read_error = read < 0 ? zip_file_strerror(file) : "";
+  std::FILE* out = std::fopen(target.string().c_str(), "wb");
+  if (out == nullptr) {
+    zip_fclose(file);
+    return io_error();
+  }
+  std::vector<char> buffer(64 * 1024);
+  Result<void> result;
+  for (;;) {
+    const zip_int64_t read = zip_fread(file, buffer.data(), buffer.size());
+    if (read < 0) {
+      result = invalid(zip_file_strerror(file));
+      break;
+    }
+    if (read == 0) break;
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(read), out) != static_cast<size_t>(read)) {
+      result = io_error();
+      break;
+    }
+  }
   zip_fclose(file);
-  if (read < 0) return invalid(read_error);
-  bytes.resize(static_cast<size_t>(read));
-  if (!write_file(target, bytes).ok()) return io_error();
-  return {};
+  if (std::fclose(out) != 0 && result.ok()) result = io_error();
+  return result;
 }
 
 }  // namespace
