@@ -52,6 +52,9 @@ add_library(ferroway_config STATIC ${src}/config/csp.cpp ${src}/config/permissio
 target_include_directories(ferroway_config PUBLIC ${gen})
 target_link_libraries(ferroway_config PUBLIC ferroway_base)
 
+add_library(ferroway_navigation_rule STATIC ${src}/framework/navigation_rule.cpp)
+target_link_libraries(ferroway_navigation_rule PUBLIC ferroway_config)
+
 add_library(ferroway_shell_policy STATIC ${src}/shell/desktop_url_policy.cpp ${src}/shell/shell_urls.cpp)
 target_link_libraries(ferroway_shell_policy PUBLIC ferroway_config)
 
@@ -70,14 +73,16 @@ target_link_libraries(ferroway_win32 PUBLIC ferroway_base user32 gdi32 shell32 a
 # The developer tool. The shared subcommand files that build here are named one by one; the ones of
 # the Windows build alone live in tools/ferroway-dev-win. wmain hands main.cpp UTF-8 arguments.
 set(dev_dir ${PROJECT_SOURCE_DIR}/tools/ferroway-dev)
-set(dev_shared_commands base_commands.cpp url_commands.cpp host_suite_command.cpp policy_commands.cpp acl_commands.cpp)
+set(dev_shared_commands base_commands.cpp url_commands.cpp host_suite_command.cpp policy_commands.cpp acl_commands.cpp
+    navigation_commands.cpp install_commands.cpp)
 list(TRANSFORM dev_shared_commands PREPEND ${dev_dir}/)
 file(GLOB dev_win_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/ferroway-dev-win/*.cpp)
 add_executable(ferroway-dev ${dev_dir}/main.cpp ${dev_shared_commands} ${dev_win_srcs})
 set_source_files_properties(${dev_dir}/main.cpp PROPERTIES COMPILE_DEFINITIONS main=ferroway_dev_main)
 target_include_directories(ferroway-dev PRIVATE ${dev_dir})
 target_link_options(ferroway-dev PRIVATE -municode)
-target_link_libraries(ferroway-dev PRIVATE ferroway_shell_policy ferroway_config ferroway_install_commands ferroway_win32)
+target_link_libraries(ferroway-dev PRIVATE ferroway_shell_policy ferroway_navigation_rule ferroway_config ferroway_install_commands
+                                           ferroway_win32)
 
 enable_testing()
 add_subdirectory(tests/win32)
