@@ -1,10 +1,18 @@
 #include "integration/os/desktop_os.h"
 
+#include "config/shell_config.h"
+#include "platform/gtk/dbus_link_hand_over.h"
+#include "platform/gtk/xdg_scheme_registrar.h"
+
 namespace ferroway::integration {
 
 // The Linux implementations of the desktop services' operating-system seams.
 DesktopOs create_desktop_os() {
   DesktopOs os;
+  const config::ShellIdentity identity = config::build_shell_config().identity;
+  os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(
+      identity.identifier + ".desktop", identity.product_name, platform::gtk::running_program_path);
+  os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
   return os;
 }
 
