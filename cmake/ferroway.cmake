@@ -16,6 +16,10 @@ function(ferroway_gtest name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # Integration tests each get a display and a session bus of their own (see tests/CMakeLists.txt).
+  if(FERROWAY_TEST_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${FERROWAY_TEST_LAUNCHER}")
+  endif()
   target_compile_definitions(${name} PRIVATE
     FERROWAY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FERROWAY_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"

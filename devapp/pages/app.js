@@ -24,6 +24,9 @@
     fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
                       body: JSON.stringify({page: "app", event: "balvek:command-palette"})});
   });
+  // Tells tests the listener is in place: an event dispatched before this point is missed.
+  fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+                    body: JSON.stringify({page: "listener", event: "balvek:command-palette", href: location.href})});
   document.addEventListener("keydown", function (e) {
     if (e.key === "Escape") document.getElementById("palette").hidden = true;
   });

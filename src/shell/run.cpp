@@ -38,7 +38,7 @@ int run(int argc, char** argv) {
   return run_shell(builtin_run_options(), argc, argv);
 }
 
-int run_shell(const RunOptions& options, int, char**) {
+int run_shell(const RunOptions& options, int argc, char** argv) {
   // 1. The built-in URLs must obey the desktop URL policy before anything else exists.
   const ShellUrls& urls = options.urls;
   if (auto valid = check_desktop_urls(urls.app_url, urls.panel_url, urls.app_host); !valid) {
@@ -51,7 +51,9 @@ int run_shell(const RunOptions& options, int, char**) {
   // 3.-5. The builder with its defaults, the five services in order, the setup step.
   framework::AppBuilder builder;
   // The services reach the operating system through the platform's implementations of their seams.
-  const integration::DesktopOs os = integration::create_desktop_os();
+  integration::DesktopOs os = integration::create_desktop_os();
+  // The deep-link service looks for a link among the arguments.
+  os.arguments.assign(argv, argv + argc);
   const auto with_os = [&os](auto make) {
     return [os, make](const config::ShellConfig& config) { return make(config, os); };
   };
@@ -60,8 +62,9 @@ int run_shell(const RunOptions& options, int, char**) {
       .service(with_os(integration::make_global_shortcut_service))
       .service(with_os(integration::make_deep_link_service))
       .service(with_os(integration::make_updater_service))
-      .setup(
-          [script = std::move(script), urls](framework::App& app) { return setup_shell(app, script, urls); });
+      .setup([script = std::move(script), urls, hand_over = os.link_hand_over](framework::App& app) {
+        return setup_shell(app, script, urls, hand_over);
+      });
 
   // 6. The configuration, on its own thread, then the application built from it.
   auto bundle = config::build_config_bundle_on_thread();

@@ -1,23 +1,31 @@
-// shell APP_HOST APP_URL PANEL_URL [CERT]: runs the shell's own start-up (the same run as the
-// product's entry) with another URL pair, trusting CERT for "localhost" when given. Tests and
-// benchmarks point it at a stand-in server on a loopback port.
+// shell APP_HOST APP_URL PANEL_URL [CERT] [-- ARG...]: runs the shell's own start-up (the same run as
+// the product's entry) with another URL pair, trusting CERT for "localhost" when given; the ARGs
+// after "--" are the program's arguments (a deep link). Tests and benchmarks point it at a stand-in
+// server on a loopback port.
+#include <algorithm>
+
 #include "dev_command.h"
 #include "shell/run.h"
 
 namespace ferroway::dev {
 namespace {
 
-int shell_command(const Args& args) {
+int shell_command(const Args& all) {
+  const auto split = std::find(all.begin(), all.end(), std::string("--"));
+  const Args args(all.begin(), split);
   if (args.size() != 3 && args.size() != 4) return 2;
   shell::RunOptions options;
   options.urls = {args[0], args[1], args[2]};
   if (args.size() == 4) options.trusted_certificate = args[3];
-  char name[] = "ferroway";
-  char* argv[] = {name, nullptr};
-  return shell::run_shell(options, 1, argv);
+  std::vector<std::string> program = {"ferroway"};
+  if (split != all.end()) program.insert(program.end(), split + 1, all.end());
+  std::vector<char*> argv;
+  for (auto& arg : program) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return shell::run_shell(options, static_cast<int>(program.size()), argv.data());
 }
 
-const Registrar shell_registrar{{"shell", "APP_HOST APP_URL PANEL_URL [CERT]", &shell_command}};
+const Registrar shell_registrar{{"shell", "APP_HOST APP_URL PANEL_URL [CERT] [-- ARG...]", &shell_command}};
 
 }  // namespace
 }  // namespace ferroway::dev

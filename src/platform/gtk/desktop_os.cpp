@@ -1,6 +1,9 @@
 #include "integration/os/desktop_os.h"
 
 #include "integration/updater/deb/spawn_process_runner.h"
+#include "config/shell_config.h"
+#include "platform/gtk/dbus_link_hand_over.h"
+#include "platform/gtk/xdg_scheme_registrar.h"
 
 namespace ferroway::integration {
 
@@ -8,6 +11,10 @@ namespace ferroway::integration {
 DesktopOs create_desktop_os() {
   DesktopOs os;
   os.process_runner = updater::make_spawn_process_runner();
+  const config::ShellIdentity identity = config::build_shell_config().identity;
+  os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(
+      identity.identifier + ".desktop", identity.product_name, platform::gtk::running_program_path);
+  os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
   return os;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/x11_hot_keys.h"
 
 namespace ferroway::platform::gtk {
 
@@ -231,6 +232,18 @@ Result<void> GtkBackend::create_tray(const framework::TraySettings& settings) {
   return {};
 }
 
+std::optional<framework::HotKeyRefusal> GtkBackend::register_hot_key(const framework::HotKey& hot_key,
+                                                                     framework::HotKeyHandler on_event) {
+  if (!hot_keys_) hot_keys_ = X11HotKeys::create();
+  // A Wayland session gives no client the keyboard of others.
+  if (!hot_keys_) return framework::HotKeyRefusal{false, "system-wide hot keys need an X11 display"};
+  return hot_keys_->grab(hot_key, std::move(on_event));
+}
+
+void GtkBackend::unregister_hot_key(std::uint32_t id) {
+  if (hot_keys_) hot_keys_->ungrab(id);
+}
+
 void GtkBackend::set_page_message_handler(
     std::function<void(framework::PageMessage, framework::PageReply)> handler) {
   page_message_handler_ = std::move(handler);
@@ -295,6 +308,7 @@ void GtkBackend::tear_down() {
   for (const auto& [label, state] : windows_) windows.push_back(state.window);
   for (GtkWidget* w : windows) gtk_widget_destroy(w);
   tray_.reset();
+  hot_keys_.reset();
   g_clear_object(&context_);
   const gint64 until = g_get_monotonic_time() + kShutdownFlushMicroseconds;
   while (g_get_monotonic_time() < until) {

@@ -25,6 +25,7 @@ struct GtkWindowState {
 };
 
 class GtkTray;
+class X11HotKeys;
 
 class GtkBackend final : public framework::Backend {
  public:
@@ -41,6 +42,10 @@ class GtkBackend final : public framework::Backend {
   std::string current_url(const std::string& label) override;
 
   Result<void> create_tray(const framework::TraySettings& settings) override;
+
+  std::optional<framework::HotKeyRefusal> register_hot_key(const framework::HotKey& hot_key,
+                                                           framework::HotKeyHandler on_event) override;
+  void unregister_hot_key(std::uint32_t id) override;
 
   void register_local_scheme(const std::string& scheme, framework::SchemeHandler handler) override;
   void set_page_message_handler(
@@ -66,6 +71,7 @@ class GtkBackend final : public framework::Backend {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, GtkWindowState> windows_;
   std::unique_ptr<GtkTray> tray_;
+  std::unique_ptr<X11HotKeys> hot_keys_;  // made with the first hot key
   std::function<void(framework::PageMessage, framework::PageReply)> page_message_handler_;
   std::function<void(const std::string&)> window_closed_;
   std::function<void(std::function<void()>)> spawn_;

@@ -232,15 +232,22 @@ class StandIn {
 struct ShellProcess {
   TempDir dir;
   std::unique_ptr<Child> child;
+  // The program's own arguments (a deep link), given after the developer tool's "--".
+  std::vector<std::string> arguments;
 
   // data_home keeps browsing data; by default a fresh one in dir.
   void start(const std::string& app_url, const std::string& panel_url, std::optional<fs::path> data_home = {},
              const std::vector<std::string>& unset = {}, std::string host = "localhost",
              std::optional<fs::path> cert = {}) {
     const fs::path data = data_home.value_or(dir.path / "data");
+    std::vector<std::string> argv{kDevTool.string(), "shell", host, app_url, panel_url,
+                                  cert.value_or(certificate()).string()};
+    if (!arguments.empty()) {
+      argv.push_back("--");
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+    }
     child = std::make_unique<Child>(
-        std::vector<std::string>{kDevTool.string(), "shell", host, app_url, panel_url,
-                                 cert.value_or(certificate()).string()},
+        argv,
         std::vector<std::pair<std::string, std::string>>{{"XDG_DATA_HOME", data.string()},
                                                          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
         dir.path / "shell.out", dir.path / "shell.err", unset);
