@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Stand-in for the remote web application: serves the pages under devapp/pages over HTTPS.
 
-Pages report back with POST /report (JSON body); GET /reports answers every report so far. Each request
+Pages report back with POST /report (JSON body); GET /reports answers every report so far.
+GET /redirect?to=URL answers 302 to URL; GET /download answers a text file as an attachment. Each request
 and each report is also written as one JSON line to --log (and to stderr), so tests and benchmarks can
 follow what the shell loaded. Standard library only.
 """
@@ -13,7 +14,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlsplit
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 # Paths of the web application all answer with its one page, which reads its own location.
@@ -70,7 +71,28 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_file("app.html", "text/html; charset=utf-8")
         if path in FILES and FILES[path][0]:
             return self.send_file(*FILES[path])
+        if path == "/redirect":
+            return self.redirect(parse_qs(urlsplit(self.path).query).get("to", ["/app"])[0])
+        if path == "/download":
+            return self.send_attachment(b"stand-in download\n", "report.txt")
         self.send(404, b"not found\n", "text/plain")
+
+    def redirect(self, location):
+        """302 to location, whatever it is: tests use it to try schemes a page may not reach."""
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+
+    def send_attachment(self, body, name):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)

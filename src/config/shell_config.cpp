@@ -85,7 +85,10 @@ void* build_on_thread(void* arg) {
 Result<ConfigBundle> build_config_bundle_on_thread(ConfigBundle (*build)()) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return Error{kThreadStartFailed};
-  pthread_attr_setstacksize(&attr, kBuildThreadStack);
+  if (pthread_attr_setstacksize(&attr, kBuildThreadStack) != 0) {
+    pthread_attr_destroy(&attr);
+    return Error{kThreadStartFailed};  // the thread would run on a default stack, which may be too small
+  }
   BuildJob job{build, std::nullopt};
   pthread_t thread;
   const int started = pthread_create(&thread, &attr, build_on_thread, &job);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,23 @@ struct TraySettings {
   std::function<void(const std::string& id)> on_menu_event;  // main thread
 };
 
+// A system-wide hot key: the combination, and the number the service keys it by.
+inline constexpr std::uint32_t kHotKeyAlt = 0x1;  // the modifier bits of Windows hot keys
+inline constexpr std::uint32_t kHotKeyControl = 0x2;
+inline constexpr std::uint32_t kHotKeyShift = 0x4;
+inline constexpr std::uint32_t kHotKeySuper = 0x8;
+struct HotKey {
+  std::uint32_t id = 0;
+  std::uint32_t modifiers = 0;  // exactly these; other combinations of the key are not taken
+  std::string key;              // the physical key's code name: "KeyK", "Digit1", "F5"
+};
+enum class HotKeyState { pressed, released };
+using HotKeyHandler = std::function<void(HotKeyState state)>;
+struct HotKeyRefusal {
+  bool held_elsewhere = false;  // another client (or another copy of the shell) holds the combination
+  std::string message;          // the system's text for any other refusal
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -92,6 +110,15 @@ class Backend {
   virtual void register_local_scheme(const std::string& scheme, SchemeHandler handler) = 0;
   // Every page message goes to handler, on the main thread.
   virtual void set_page_message_handler(std::function<void(PageMessage, PageReply)> handler) = 0;
+
+  // Grabs hot_key for the whole desktop, whichever client has the focus; its presses (one per press,
+  // however long it is held) and releases reach on_event on the main thread.
+  virtual std::optional<HotKeyRefusal> register_hot_key(const HotKey& hot_key, HotKeyHandler on_event) {
+    (void)hot_key;
+    (void)on_event;
+    return HotKeyRefusal{false, "system-wide hot keys are not available on this desktop"};
+  }
+  virtual void unregister_hot_key(std::uint32_t id) { (void)id; }
 
   // Any thread: queue work for the main thread, in order.
   virtual void post(std::function<void()> work) = 0;

@@ -3,6 +3,7 @@
 // A desktop service: a named unit with optional settings, optional page scripts and a table of page
 // commands ("plugin:" + name + "|" + command).
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,8 @@ struct Service {
   std::map<std::string, CommandFn> commands;
   // Runs while the application is built, before any window exists; an error stops start-up.
   std::function<Result<void>(App& app)> on_build;
+  // The service's own state (a shared_ptr), for native code that finds the service by its name.
+  std::any state;
 };
 
 }  // namespace ferroway::framework

@@ -1,7 +1,6 @@
 // The host parser: bracketed IPv6, opaque hosts of non-special schemes, and domains (mapped through
 // IDNA, then read as IPv4 when they end in a number).
-#include <unicode/uidna.h>
-
+#include "base/url/idna.h"
 #include "base/url/ip_address.h"
 #include "base/url/percent_encode.h"
 #include "base/url/url.h"
@@ -42,44 +41,6 @@ bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-const UIDNA* uts46() {
-  // Options as the URL standard's "domain to ASCII" (not strict) asks: CheckBidi, CheckJoiners and
-  // nontransitional processing on; STD3 rules off. ICU has no switch for CheckHyphens or
-  // VerifyDnsLength, so the errors they would raise are filtered out below instead.
-  static const UIDNA* idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* p =
-        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
-    return U_SUCCESS(status) ? p : nullptr;
-  }();
-  return idna;
-}
-
-constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                             UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-// UTS #46 ToASCII of a domain that holds non-ASCII text (well-formed UTF-8).
-std::optional<std::string> uts46_to_ascii(std::string_view domain) {
-  const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > INT32_MAX / 4) return std::nullopt;
-  std::string out(domain.size() * 2 + 16, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                               out.data(), static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<std::size_t>(len) + 1, '\0');
-      continue;
-    }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(len));
-    return out;
-  }
-  return std::nullopt;
-}
-
 // Domain to ASCII, not strict.
 std::optional<std::string> domain_to_ascii(std::string domain) {
   // An ASCII domain only needs lower-casing: UTS #46 maps ASCII upper case and leaves the rest, and
@@ -95,7 +56,7 @@ std::optional<std::string> domain_to_ascii(std::string domain) {
   } else {
     // The decoded bytes may be ill formed; they read as U+FFFD, which IDNA refuses.
     std::string repaired;
-    result = uts46_to_ascii(detail::repair_utf8(domain, repaired) ? repaired : domain);
+    result = detail::uts46_to_ascii(detail::repair_utf8(domain, repaired) ? repaired : domain);
   }
   // An empty result, or one with forbidden domain code points, is no domain.
   if (!result || result->empty()) return std::nullopt;

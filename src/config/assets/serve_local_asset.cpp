@@ -29,11 +29,14 @@ std::optional<Hit> look_up(const AssetBundle& bundle, const std::string& path) {
 
 }  // namespace
 
-std::string allowed_origin(std::string_view window_start_url) {
+std::optional<std::string> allowed_origin(std::string_view window_start_url) {
   const auto url = url::parse(window_start_url);
-  if (!url || !url->host) return "null";
+  if (!url || !url->host) return std::nullopt;
   std::string origin = url->scheme + "://" + *url->host;
-  if (url->port) origin += ":" + std::to_string(*url->port);
+  if (url->port) {
+    origin += ':';  // piecewise: see Url::origin
+    origin += std::to_string(*url->port);
+  }
   return origin;
 }
 
@@ -44,7 +47,9 @@ AssetResponse serve_local_asset(const AssetBundle& bundle, std::string_view requ
 
   // 3. Every answer, the failure included, lets the window's own origin read it.
   AssetResponse response;
-  response.headers.emplace_back("Access-Control-Allow-Origin", allowed_origin(window_start_url));
+  if (auto origin = allowed_origin(window_start_url)) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", std::move(*origin));
+  }
 
   // 4. One trailing "/" goes; the rest is percent-decoded; an empty path means the root document.
   if (raw_path.ends_with('/')) raw_path.remove_suffix(1);

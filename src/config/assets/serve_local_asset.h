@@ -2,6 +2,7 @@
 
 // Answers a request for the local asset origin from the asset bundle.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +23,9 @@ struct AssetResponse {
 AssetResponse serve_local_asset(const AssetBundle& bundle, std::string_view request_url,
                                 std::string_view window_start_url, std::string_view csp);
 
-// The origin a window's start URL grants: scheme "://" host, ":" port when explicit; "null" when it
-// has no host.
-std::string allowed_origin(std::string_view window_start_url);
+// The origin a window's start URL grants: scheme "://" host, ":" port when explicit; nothing when it
+// has no host (no known window, or an opaque start), so the header is left out: "null" would let
+// every opaque origin (sandboxed frames, data: documents) read the answer.
+std::optional<std::string> allowed_origin(std::string_view window_start_url);
 
 }  // namespace ferroway::config

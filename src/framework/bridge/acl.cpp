@@ -14,4 +14,11 @@ AclCheck permission_table_check(const config::PermissionTable& table) {
   };
 }
 
+DeniedCheck permission_table_denied(const config::PermissionTable& table) {
+  return [&table](std::string_view command, const Caller& caller) {
+    return config::is_denied(table, command, caller.window_label, caller.webview_label,
+                             config::page_origin(caller.page_url));
+  };
+}
+
 }  // namespace ferroway::framework::bridge

@@ -10,5 +10,7 @@ namespace ferroway::framework::bridge {
 
 // table must outlive the check (the built-in table lives for the whole program).
 AclCheck permission_table_check(const config::PermissionTable& table);
+// The table's denied grants alone (for the commands exempt from needing a grant).
+DeniedCheck permission_table_denied(const config::PermissionTable& table);
 
 }  // namespace ferroway::framework::bridge

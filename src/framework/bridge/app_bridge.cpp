@@ -10,7 +10,10 @@ std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host
                                       std::shared_ptr<EventBus> events) {
   const config::ConfigBundle& bundle = app.config();
   BridgeSetup setup;
-  if (bundle.permissions) setup.acl = permission_table_check(*bundle.permissions);
+  if (bundle.permissions) {
+    setup.acl = permission_table_check(*bundle.permissions);
+    setup.denied = permission_table_denied(*bundle.permissions);
+  }
   setup.services = [&app](std::string_view name) { return app.find_service(name); };
   setup.spawn = [&app](std::function<void()> task) { app.spawn(std::move(task)); };
   // Always queued, even from the main thread: a reply never settles inside the call that made it.

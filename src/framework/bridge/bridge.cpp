@@ -19,7 +19,22 @@ void reject(const PageReply& reply, const std::string& message) {
 }  // namespace
 
 Bridge::Bridge(BridgeSetup setup)
-    : setup_(std::move(setup)), events_(setup_.events ? setup_.events : std::make_shared<EventBus>()) {}
+    : setup_(std::move(setup)), events_(setup_.events ? setup_.events : std::make_shared<EventBus>()) {
+  if (setup_.host)
+    setup_.host->set_commit_listener([this](const PageAddress& page) { document_committed(page); });
+}
+
+Bridge::~Bridge() {
+  if (setup_.host) setup_.host->set_commit_listener(nullptr);
+}
+
+void Bridge::document_committed(const PageAddress& committed) {
+  events_->drop_replaced(committed);
+  const auto it = pages_.find(committed.webview_label);
+  if (it == pages_.end() || !it->second || it->second->address().document >= committed.document) return;
+  it->second->close();
+  pages_.erase(it);
+}
 
 void Bridge::add_core_service(Service service) {
   std::string name = service.name;
@@ -38,7 +53,10 @@ std::shared_ptr<PageLink> Bridge::page_for(const PageMessage& message) {
       link->address().window_label != message.window_label) {
     // A message of a newer document means the old one is gone with its handles and listeners.
     PageAddress address{message.window_label, message.webview_label, message.document};
-    if (link && link->address().document < message.document) events_->drop_replaced(address);
+    if (link && link->address().document < message.document) {
+      events_->drop_replaced(address);
+      link->close();
+    }
     link = std::make_shared<PageLink>(std::move(address), setup_.host);
   }
   return link;
@@ -50,9 +68,14 @@ void Bridge::handle(PageMessage message, PageReply reply) {
   if (!call) return reject(reply, call.error().message);
   auto page = page_for(message);
 
-  // 2. The bridge's own channel fetch needs no permission: it only returns what the shell already
-  //    decided to send to this very document.
+  Caller caller{message.window_label, message.webview_label, message.sender_url};
+
+  // 2. The bridge's own channel fetch needs no grant: it only returns what the shell already decided
+  //    to send to this very document. A denial in the table still holds for it.
   if (call->command == kFetchChannelDataCommand) {
+    if (setup_.denied && setup_.denied(call->command, caller)) {
+      return reject(reply, texts::not_allowed_by_acl(call->command));
+    }
     auto id = args::required<std::uint64_t>(call->args, "id", "fetch_channel_data");
     if (!id) return reject(reply, id.error().message);
     auto data = page->fetch(*id);
@@ -61,7 +84,6 @@ void Bridge::handle(PageMessage message, PageReply reply) {
   }
 
   // 3. The permission table, by window, web view and the page URL the backend saw.
-  Caller caller{message.window_label, message.webview_label, message.sender_url};
   auto scope = setup_.acl ? setup_.acl(call->command, caller)
                           : Result<CommandScope>(Error{texts::not_allowed_by_acl(call->command)});
   if (!scope) return reject(reply, scope.error().message);

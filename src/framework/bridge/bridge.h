@@ -28,12 +28,15 @@ struct Caller {
 
 // The permission check: the scope lists of the grants that apply, or the refusal text.
 using AclCheck = std::function<Result<CommandScope>(std::string_view command, const Caller& caller)>;
+// The denied table alone: true when one of the command's denied grants matches the caller.
+using DeniedCheck = std::function<bool(std::string_view command, const Caller& caller)>;
 // The desktop services by name (the bridge's own core services are looked up first).
 using ServiceLookup = std::function<const Service*(std::string_view name)>;
 using Runner = std::function<void(std::function<void()>)>;
 
 struct BridgeSetup {
   AclCheck acl;
+  DeniedCheck denied;  // for the bridge's own channel fetch, which needs no grant
   ServiceLookup services;
   Runner spawn;      // the worker pool
   Runner post_main;  // the main thread, in order
@@ -44,15 +47,23 @@ struct BridgeSetup {
   std::shared_ptr<EventBus> events;
 };
 
-// The bridge's own command: a page fetches a channel message held for it. No permission covers it.
+// The bridge's own command: a page fetches a channel message held for it. It needs no grant, but the
+// denied table still applies to it.
 inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__bridge|fetch_channel_data";
 
 class Bridge {
  public:
   explicit Bridge(BridgeSetup setup);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
 
   // Main thread. Every message gets exactly one reply (a dropped document simply never reads it).
   void handle(PageMessage message, PageReply reply);
+
+  // Main thread: a new document committed in a web view; whatever the bridge keeps for the
+  // documents it replaced (handles, held channel data, listeners) goes now, not at its first call.
+  void document_committed(const PageAddress& committed);
 
   // A service of the framework itself ("event", "window", ...). Before the first message only.
   void add_core_service(Service service);

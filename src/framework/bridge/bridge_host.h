@@ -5,6 +5,7 @@
 // one (platform/gtk/page_bridge.h); tests supply their own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,13 @@ class BridgeHost {
   virtual Result<void> focus(const std::string& label) = 0;
   virtual Result<void> toggle_maximize(const std::string& label) = 0;
   virtual Result<void> toggle_devtools(const std::string& label) = 0;
+
+  // Main thread: listener hears of every document that commits in a web view (address names the new
+  // document), so state kept for the documents it replaced can go at once. One listener; empty
+  // removes it.
+  virtual void set_commit_listener(std::function<void(const PageAddress& committed)> listener) {
+    (void)listener;
+  }
 };
 
 }  // namespace ferroway::framework::bridge

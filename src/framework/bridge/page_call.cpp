@@ -37,7 +37,7 @@ bool nesting_within_limit(std::string_view text) {
 }  // namespace
 
 Result<PageCall> decode_page_call(std::string_view body) {
-  if (body.size() > kMaxMessageBytes) return bad("too large");
+  if (body.size() > kMaxMessageBytes) return Error{std::string(texts::kMessageTooLarge)};
   if (!nesting_within_limit(body)) return bad("nested too deeply");
   nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return bad("not JSON");

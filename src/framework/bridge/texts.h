@@ -32,5 +32,8 @@ inline std::string invalid_resource_id(std::uint32_t rid) {
 
 // Our own texts for messages that are not calls at all (the page's script never sends these).
 inline constexpr std::string_view kBadMessage = "invalid bridge message: ";
+// A call longer than a message may be (page_call.h), refused by the page's transport before it is
+// posted and by the backend before it is copied. The transport (js/transport.js) carries the same text.
+inline constexpr std::string_view kMessageTooLarge = "invalid bridge message: too large";
 
 }  // namespace ferroway::framework::bridge::texts

@@ -4,6 +4,8 @@
 // program was built for and handed to the service factories. Tests hand in fakes instead.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ferroway::integration {
 
@@ -12,6 +14,7 @@ class ProcessExit;
 class SchemeRegistrar;
 class Toaster;
 class ProcessRunner;
+class LinkHandOver;
 
 struct DesktopOs {
   std::shared_ptr<ShellOpen> shell_open;              // opener, updater install
@@ -19,6 +22,9 @@ struct DesktopOs {
   std::shared_ptr<SchemeRegistrar> scheme_registrar;  // deep-link registration commands
   std::shared_ptr<Toaster> toaster;                   // notifications
   std::shared_ptr<ProcessRunner> process_runner;      // updater install of a Debian package
+  std::shared_ptr<LinkHandOver> link_hand_over;       // a later copy's link reaches the running one
+  // The process's command line, program path first: the deep-link service's start-up capture.
+  std::vector<std::string> arguments;
 };
 
 // Defined by the platform library (platform/gtk on Linux).

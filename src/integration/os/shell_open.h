@@ -5,6 +5,7 @@
 // Windows (platform/win32), recording fakes in tests.
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -19,6 +20,12 @@ class ShellOpen {
   // Starts program with parameters. Windows takes the parameter string as it stands; on Linux the
   // whole string is the program's one argument (an argument vector, never a shell command line).
   virtual Result<void> open_with(const std::string& program, const std::string& parameters) = 0;
+  // Shows each of paths (existing, absolute) selected in a file-manager window on its folder. Fails
+  // with the system's text.
+  virtual Result<void> reveal(const std::vector<std::string>& paths) {
+    (void)paths;
+    return Error{"revealing items is not supported on this system"};
+  }
 };
 
 }  // namespace ferroway::integration

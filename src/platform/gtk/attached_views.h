@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,8 @@ void deliver_to_page(const framework::bridge::PageAddress& page, const std::stri
 WebKitWebView* attached_view(std::string_view label);
 
 std::vector<std::string> attached_labels();
+
+// The bridge's listener for documents that commit in an attached web view; empty removes it.
+void set_document_commit_listener(std::function<void(const framework::bridge::PageAddress&)> listener);
 
 }  // namespace ferroway::platform::gtk

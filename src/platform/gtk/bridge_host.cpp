@@ -3,9 +3,9 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <thread>
 
+#include "framework/bridge/main_thread_host.h"
 #include "platform/gtk/attached_views.h"
 #include "platform/gtk/page_bridge.h"
 
@@ -14,11 +14,6 @@ namespace ferroway::platform::gtk {
 namespace bridge = framework::bridge;
 
 namespace {
-
-std::thread::id& main_thread() {
-  static std::thread::id id;
-  return id;
-}
 
 struct Posted {
   std::function<void()> work;
@@ -32,18 +27,6 @@ void post_to_main(std::function<void()> work) {
         return G_SOURCE_REMOVE;
       },
       new Posted{std::move(work)}, [](gpointer data) { delete static_cast<Posted*>(data); });
-}
-
-// Runs fn on the main thread and waits for its answer; gives up (fallback) when the loop does not
-// turn within a few seconds, e.g. while the program ends.
-template <typename T>
-T on_main(std::function<T()> fn, T fallback) {
-  if (std::this_thread::get_id() == main_thread()) return fn();
-  auto promise = std::make_shared<std::promise<T>>();
-  auto answer = promise->get_future();
-  post_to_main([promise, fn = std::move(fn)] { promise->set_value(fn()); });
-  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return fallback;
-  return answer.get();
 }
 
 GtkWindow* window_of(std::string_view label) {
@@ -134,59 +117,48 @@ std::optional<bridge::WindowState> read_window_state(const std::string& label) {
 
 Result<void> with_window(const std::string& label,
                          const std::function<void(GtkWindow*, WebKitWebView*)>& fn) {
-  return on_main<Result<void>>(
-      [&]() -> Result<void> {
-        GtkWindow* window = window_of(label);
-        if (!window) return Error{"window not found"};
-        fn(window, attached_view(label));
-        return {};
-      },
-      Error{"the event loop is gone"});
+  GtkWindow* window = window_of(label);
+  if (!window) return Error{"window not found"};
+  fn(window, attached_view(label));
+  return {};
 }
 
+// Main thread only: make_bridge_host wraps it for the other threads.
 class GtkBridgeHost final : public bridge::BridgeHost {
  public:
   void send_to_page(const bridge::PageAddress& page, std::string message) override {
-    // Always queued, so messages leave in the order they were sent from any mix of threads.
-    post_to_main([page, message = std::move(message)] { deliver_to_page(page, message); });
+    deliver_to_page(page, message);
   }
 
-  std::vector<std::string> window_labels() override {
-    return on_main<std::vector<std::string>>([] { return attached_labels(); }, {});
+  std::vector<std::string> window_labels() override { return attached_labels(); }
+
+  void set_commit_listener(std::function<void(const bridge::PageAddress&)> listener) override {
+    set_document_commit_listener(std::move(listener));
   }
 
   std::optional<bridge::WindowState> window_state(const std::string& label) override {
-    return on_main<std::optional<bridge::WindowState>>([&] { return read_window_state(label); },
-                                                       std::nullopt);
+    return read_window_state(label);
   }
 
   std::vector<bridge::MonitorInfo> monitors() override {
-    return on_main<std::vector<bridge::MonitorInfo>>(
-        [] {
-          std::vector<bridge::MonitorInfo> list;
-          GdkDisplay* display = gdk_display_get_default();
-          if (!display) return list;
-          for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-            list.push_back(monitor_info(display, gdk_display_get_monitor(display, i)));
-          }
-          return list;
-        },
-        {});
+    std::vector<bridge::MonitorInfo> list;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return list;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      list.push_back(monitor_info(display, gdk_display_get_monitor(display, i)));
+    }
+    return list;
   }
 
   std::optional<bridge::Point> cursor_position() override {
-    return on_main<std::optional<bridge::Point>>(
-        []() -> std::optional<bridge::Point> {
-          GdkDisplay* display = gdk_display_get_default();
-          GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-          GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-          if (!pointer) return std::nullopt;
-          int x = 0;
-          int y = 0;
-          gdk_device_get_position(pointer, nullptr, &x, &y);
-          return bridge::Point{x, y};
-        },
-        std::nullopt);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return bridge::Point{x, y};
   }
 
   Result<void> set_visible(const std::string& label, bool visible) override {
@@ -230,8 +202,9 @@ class GtkBridgeHost final : public bridge::BridgeHost {
 }  // namespace
 
 std::shared_ptr<bridge::BridgeHost> make_bridge_host() {
-  main_thread() = std::this_thread::get_id();
-  return std::make_shared<GtkBridgeHost>();
+  // A call the loop does not take up within a few seconds (e.g. while the program ends) is withdrawn.
+  return bridge::make_main_thread_host(std::make_shared<GtkBridgeHost>(),
+                                       {post_to_main, std::this_thread::get_id(), std::chrono::seconds(5)});
 }
 
 }  // namespace ferroway::platform::gtk

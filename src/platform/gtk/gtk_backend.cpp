@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
 
 namespace ferroway::platform::gtk {
@@ -135,7 +136,8 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                      [this](framework::PageMessage message, framework::PageReply reply) {
                        if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
                      });
-  if (!settings.url.empty()) webkit_web_view_load_uri(view, settings.url.c_str());
+  attach_navigation_guard(view);
+  if (!settings.url.empty()) load_from_shell(view, settings.url);
 
   gtk_widget_show(GTK_WIDGET(view));
   if (settings.visible) {
@@ -180,7 +182,7 @@ Error no_window(const std::string& label) {
 Result<void> GtkBackend::navigate(const std::string& label, const std::string& url) {
   const auto* state = window_state(label);
   if (!state) return no_window(label);
-  webkit_web_view_load_uri(state->view, url.c_str());
+  load_from_shell(state->view, url);
   return {};
 }
 

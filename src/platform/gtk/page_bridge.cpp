@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "base/url/url.h"
+#include "framework/bridge/page_call.h"
 #include "framework/bridge/scripts.h"
+#include "framework/bridge/texts.h"
 #include "platform/gtk/attached_views.h"
 
 namespace ferroway::platform::gtk {
@@ -33,6 +35,12 @@ struct AttachedView {
 std::map<std::string, AttachedView*, std::less<>>& registry() {
   static std::map<std::string, AttachedView*, std::less<>> views;
   return views;
+}
+
+// Main thread only: the bridge, told of every commit.
+std::function<void(const bridge::PageAddress&)>& commit_listener() {
+  static std::function<void(const bridge::PageAddress&)> listener;
+  return listener;
 }
 
 std::uint64_t next_document() {
@@ -85,17 +93,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   attached->committed_url = attached->showing_error ? "about:blank" : (uri ? uri : "");
   attached->showing_error = false;
   give_token(*attached);
+  if (commit_listener()) commit_listener()({attached->label, attached->label, attached->document});
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error, gpointer data) {
   auto* attached = static_cast<AttachedView*>(data);
-  // A failure before the commit is followed by the error page's own commit; a cancelled load (another
-  // navigation took over) shows none.
+  // A failure before the commit is followed by the error page's own commit, which raises the token; a
+  // cancelled load (another navigation took over) and one the policy stopped (a download, a refused
+  // navigation) show none, and the document that was shown stays, with its token.
   const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-  if (event != WEBKIT_LOAD_COMMITTED && !cancelled) {
-    attached->showing_error = true;
-    attached->document = next_document();  // the document that asked for the load is going
-  }
+  const bool stopped = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  if (event != WEBKIT_LOAD_COMMITTED && !cancelled && !stopped) attached->showing_error = true;
   return FALSE;
 }
 
@@ -129,14 +138,47 @@ class ReplyOnce {
   bool settled_ = false;
 };
 
+// Room for the token and its space in front of a call.
+constexpr std::size_t kTokenRoom = 24;
+
+std::string too_large_json() {
+  return nlohmann::json(bridge::texts::kMessageTooLarge).dump();
+}
+
+// The length of a JS string in UTF-16 units, read without copying the string out of the engine.
+double string_length(JSCValue* value) {
+  JSCContext* context = jsc_value_get_context(value);
+  static constexpr const char* kKey = "ferroway-string-length";
+  auto* length_of = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), kKey));
+  if (!length_of) {
+    length_of = jsc_context_evaluate(context, "(s) => s.length", -1);
+    g_object_set_data_full(G_OBJECT(context), kKey, length_of, g_object_unref);
+  }
+  JSCValue* length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  return units;
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* attached = static_cast<AttachedView*>(data);
   if (!jsc_value_is_string(value)) return TRUE;
+  // The transport never posts more than a call may hold; anything longer is refused before it is
+  // copied out of the engine (each UTF-16 unit is at least one byte of the UTF-8 copy).
+  if (string_length(value) > static_cast<double>(bridge::kMaxMessageBytes + kTokenRoom)) {
+    ReplyOnce(reply, jsc_value_get_context(value)).settle(false, too_large_json());
+    return TRUE;
+  }
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   const std::string_view message(text ? text : "", size);
+  if (size > bridge::kMaxMessageBytes + kTokenRoom) {
+    g_bytes_unref(bytes);
+    ReplyOnce(reply, jsc_value_get_context(value)).settle(false, too_large_json());
+    return TRUE;
+  }
 
   // "<token> <call>": the token says which document sent it.
   const auto space = message.find(' ');
@@ -223,6 +265,10 @@ void deliver_to_page(const bridge::PageAddress& page, const std::string& message
 WebKitWebView* attached_view(std::string_view label) {
   const auto it = registry().find(label);
   return it == registry().end() ? nullptr : it->second->view;
+}
+
+void set_document_commit_listener(std::function<void(const bridge::PageAddress&)> listener) {
+  commit_listener() = std::move(listener);
 }
 
 std::vector<std::string> attached_labels() {

@@ -26,6 +26,7 @@
 #include "framework/bridge/core/core_services.h"
 #include "framework/task_pool.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
 
 namespace ferroway::bridge_engine {
@@ -48,6 +49,12 @@ inline bool spin_until(const std::function<bool()>& done,
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
+}
+
+// A PEM certificate the engine trusts for "localhost" (a stand-in server's); set before the first get().
+inline std::string& trusted_certificate() {
+  static std::string path;
+  return path;
 }
 
 class Engine {
@@ -84,7 +91,7 @@ class Engine {
                          }),
                          &finished);
     if (html.empty()) {
-      webkit_web_view_load_uri(v, url.c_str());
+      platform::gtk::load_from_shell(v, url);  // the shell's own load: the navigation guard admits it
     } else {
       webkit_web_view_load_html(v, html.c_str(), url.c_str());
     }
@@ -93,7 +100,8 @@ class Engine {
   }
 
   // Runs an async function body in the page's own world and returns its JSON result.
-  json run(const std::string& label, const std::string& body, const char* world = nullptr) {
+  json run(const std::string& label, const std::string& body, const char* world = nullptr,
+           std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
     struct State {
       bool done = false;
       std::string text;
@@ -117,7 +125,7 @@ class Engine {
           s->done = true;
         },
         &state);
-    EXPECT_TRUE(spin_until([&] { return state.done; })) << body;
+    EXPECT_TRUE(spin_until([&] { return state.done; }, timeout)) << body;
     return state.done ? json::parse(state.text) : json();
   }
 
@@ -160,6 +168,7 @@ class Engine {
     }
     framework::PlatformOptions options;
     options.identifier = "ferroway-bridge-engine-test";
+    options.trusted_certificate_path = trusted_certificate();
     auto backend = platform::gtk::GtkBackend::create(options);
     if (!backend) {
       ADD_FAILURE() << backend.error().message;

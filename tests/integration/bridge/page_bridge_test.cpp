@@ -244,7 +244,7 @@ TEST_F(PageBridge, ARemotePageWhileTheShellLoadsALocalOneIsStillRemote) {
   engine.load("main", kRemoteUrl, kPage);
   engine.clear_messages();
   WebKitWebView* view = engine.view("main");
-  webkit_web_view_load_uri(view, "fwlocal://localhost/slow.html");  // answered after two seconds
+  platform::gtk::load_from_shell(view, "fwlocal://localhost/slow.html");  // answered after two seconds
   spin_until([] { return false; }, std::chrono::milliseconds(200));
   ASSERT_EQ(std::string(webkit_web_view_get_uri(view)), "fwlocal://localhost/slow.html");
 

@@ -235,18 +235,26 @@ TEST(ServeLocalAsset, DamagedEntryCountsAsAbsent) {
   EXPECT_EQ(r.body, "asset not found: page");
 }
 
-TEST(AllowedOrigin, FollowsTheWindowStartUrl) {
-  const std::pair<const char*, const char*> cases[] = {
+TEST(AllowedOrigin, FollowsTheWindowStartUrlAndIsLeftOutWithoutOne) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://app.example.com/app", "https://app.example.com"},
       {"https://app.example.com:8443/app?panel=tavon", "https://app.example.com:8443"},
       {"https://app.example.com:443/app", "https://app.example.com"},
       {"https://APP.Example.com/", "https://app.example.com"},
       {"http://localhost:5173/", "http://localhost:5173"},
-      {"about:blank", "null"},
-      {"not a url", "null"},
-      {"", "null"},
+      {"about:blank", std::nullopt},
+      {"data:text/html,x", std::nullopt},
+      {"not a url", std::nullopt},
+      {"", std::nullopt},  // no known window
   };
   for (const auto& [start, origin] : cases) EXPECT_EQ(allowed_origin(start), origin) << start;
+
+  // An answer for no known window carries no grant at all; "null" would admit opaque origins.
+  test_support::FixtureBundle fixture(std::vector<codegen::SourceFile>{{"/index.html", "<p>root</p>"}});
+  for (const char* url : {"fwlocal://localhost/index.html", "fwlocal://localhost/missing.txt"}) {
+    const auto r = serve_local_asset(fixture.bundle(), url, "", "");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), std::nullopt) << url;
+  }
 }
 
 }  // namespace

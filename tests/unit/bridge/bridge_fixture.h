@@ -39,6 +39,10 @@ class BridgeFixture : public ::testing::Test {
       if (!admitted) return Error{texts::not_allowed_by_acl(command)};
       return scope;
     };
+    // Denials: commands in `denied`, for every caller.
+    setup.denied = [this](std::string_view command, const Caller&) {
+      return denied.count(std::string(command)) > 0;
+    };
     setup.services = [this](std::string_view name) -> const Service* {
       const auto it = services.find(std::string(name));
       return it == services.end() ? nullptr : &it->second;
@@ -94,6 +98,7 @@ class BridgeFixture : public ::testing::Test {
   std::shared_ptr<FakeHost> host;
   std::unique_ptr<Bridge> bridge;
   std::set<std::string> granted;
+  std::set<std::string> denied;
   std::map<std::string, Service> services;
   CommandScope scope;
   int acl_calls = 0;

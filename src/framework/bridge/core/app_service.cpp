@@ -1,8 +1,6 @@
-#include <mutex>
-#include <set>
-
 #include "framework/bridge/args.h"
 #include "framework/bridge/core/core_services.h"
+#include "framework/bridge/page_link.h"
 
 namespace ferroway::framework::bridge {
 namespace {
@@ -20,13 +18,8 @@ Result<void> set_all_visible(BridgeHost* host, bool visible) {
 
 Service make_app_service(AppInfo info, std::shared_ptr<BridgeHost> host) {
   auto shared = std::make_shared<const AppInfo>(std::move(info));
-  // Listeners a page registered for application events ("back button" and the like); desktop
-  // platforms raise none, so they are only kept until removed.
-  struct Listeners {
-    std::mutex mutex;
-    std::set<std::pair<std::string, std::uint64_t>> registered;
-  };
-  auto listeners = std::make_shared<Listeners>();
+  // Listeners a page registers for application events ("back button" and the like) are kept by its
+  // document, which drops them when it goes; desktop platforms raise none of these events.
 
   Service service;
   service.name = "app";
@@ -59,22 +52,20 @@ Service make_app_service(AppInfo info, std::shared_ptr<BridgeHost> host) {
     if (!done) return done.error();
     return nlohmann::json();
   };
-  c["register_listener"] = [listeners](const nlohmann::json& args, CommandContext& context) -> CommandResult {
+  c["register_listener"] = [](const nlohmann::json& args, CommandContext& context) -> CommandResult {
     auto event = args::required<std::string>(args, "event", "register_listener");
     if (!event) return event.error();
     auto handler = args::channel(args, "handler", "register_listener", context);
     if (!handler) return handler.error();
-    std::lock_guard lock(listeners->mutex);
-    listeners->registered.emplace(*event, handler->id());
+    if (context.page) context.page->register_listener(*event, handler->id());
     return nlohmann::json();
   };
-  c["remove_listener"] = [listeners](const nlohmann::json& args, CommandContext&) -> CommandResult {
+  c["remove_listener"] = [](const nlohmann::json& args, CommandContext& context) -> CommandResult {
     auto event = args::required<std::string>(args, "event", "remove_listener");
     if (!event) return event.error();
     auto id = args::required<std::uint64_t>(args, "id", "remove_listener");
     if (!id) return id.error();
-    std::lock_guard lock(listeners->mutex);
-    listeners->registered.erase({*event, *id});
+    if (context.page) context.page->remove_listener(*event, *id);
     return nlohmann::json();
   };
   return service;

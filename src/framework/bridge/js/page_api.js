@@ -11,12 +11,16 @@
   const HELLO = 'ferroway-bridge:hello';
   const READY = 'ferroway-bridge:ready';
   const CHANNEL_PREFIX = '__fw_channel__:';
+  // The shell's limit on one call and its text for longer ones (the transport checks them too).
+  const MAX_CALL = 16 * 1024 * 1024;
+  const TOO_LARGE = 'invalid bridge message: too large';
 
   // Taken before any page script runs, so a page that replaces them cannot break its own calls.
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const dispatch = EventTarget.prototype.dispatchEvent.bind(document);
   const listen = EventTarget.prototype.addEventListener.bind(document);
+  const listenWindow = EventTarget.prototype.addEventListener.bind(window);
   const Event_ = CustomEvent;
 
   const pending = new Map();   // call id -> { resolve, reject }
@@ -66,6 +70,10 @@
         reject(String(error));
         return;
       }
+      if (body.length > MAX_CALL) {
+        reject(TOO_LARGE);
+        return;
+      }
       pending.set(id, { resolve, reject });
       send(id + ':' + body);
     });
@@ -101,14 +109,26 @@
   }
 
   // Application events: fn receives { event, id, payload }. Resolves with a function that stops it.
+  // The shell keeps a listener for the document that registered it; a document shown again from the
+  // back/forward cache is a new one to the shell, so its listeners are registered again then.
+  const listening = new Set(); // { event, target, handler, eventId }
   async function listenEvent(event, fn, target) {
-    const handler = callback(fn);
-    const eventId = await invoke('plugin:event|listen', { event, target: target || null, handler });
+    const entry = { event, target: target || null, handler: callback(fn), eventId: undefined };
+    entry.eventId = await invoke('plugin:event|listen', { event, target: entry.target, handler: entry.handler });
+    listening.add(entry);
     return () => {
-      removeCallback(handler);
-      return invoke('plugin:event|unlisten', { event, eventId });
+      listening.delete(entry);
+      removeCallback(entry.handler);
+      return invoke('plugin:event|unlisten', { event, eventId: entry.eventId });
     };
   }
+  listenWindow('pageshow', (event) => {
+    if (!event.persisted) return;
+    for (const entry of listening) {
+      invoke('plugin:event|listen', { event: entry.event, target: entry.target, handler: entry.handler })
+        .then((eventId) => { entry.eventId = eventId; }, () => {});
+    }
+  });
 
   Object.defineProperty(window, '__FERROWAY_BRIDGE__', {
     value: Object.freeze({ invoke, callback, removeCallback, Channel, listen: listenEvent }),

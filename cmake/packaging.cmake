@@ -1,0 +1,60 @@
+# Install rules and the Debian package (CPack). `bash scripts/package` builds the package from a Release
+# build marked FERROWAY_PACKAGE_KIND=deb; the rules are harmless in other builds.
+if(NOT TARGET ferroway)
+  return()
+endif()
+
+include(GNUInstallDirs)
+set(FERROWAY_APP_ID "com.balvek.ferroway")
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+
+install(TARGETS ferroway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The bundle's PNG icons in the hicolor theme, under the application identifier the desktop entry names.
+foreach(icon IN ITEMS "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
+  string(REPLACE ":" ";" icon "${icon}")
+  list(GET icon 0 file)
+  list(GET icon 1 size)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/ferroway/${file}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps RENAME ${FERROWAY_APP_ID}.png)
+endforeach()
+
+configure_file(${packaging_dir}/${FERROWAY_APP_ID}.metainfo.xml ${packaging_out}/${FERROWAY_APP_ID}.metainfo.xml
+               @ONLY)
+install(FILES ${packaging_out}/${FERROWAY_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Debian wants the changelog (changelog.gz: a package with no Debian revision is native) and the manual
+# page compressed with gzip -9n (no name, no time stamp).
+foreach(doc IN ITEMS changelog ferroway.1)
+  configure_file(${packaging_dir}/${doc} ${packaging_out}/${doc} @ONLY)
+  execute_process(COMMAND gzip -9nf ${packaging_out}/${doc} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${packaging_out}/changelog.gz ${packaging_dir}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferroway)
+install(FILES ${packaging_out}/ferroway.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ferroway)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Balvek)
+set(CPACK_PACKAGE_CONTACT "Balvek <desktop@balvek.com>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "thin desktop shell for the Ferroway web platform\n\
+Shows the Ferroway web application of Balvek in one native window, with a tray\n\
+icon, the Control+K command palette, ferroway: deep links, notifications and\n\
+signed self-updates.")
+# Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The self-update installs the new package through pkexec.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS pkexec)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)

@@ -1,0 +1,27 @@
+#pragma once
+
+// The scope test of the opener's commands: deny entries first, then allow entries, each entry a JSON
+// object with a wildcard pattern under "url" (open_url) or "path" (open_path) and an "app" rule for
+// the program named with "with".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/service.h"
+
+namespace ferroway::integration {
+
+enum class ScopeTarget { kUrl, kPath };
+
+// Whether entry admits text and program. The pattern matches the whole text as it stands;
+// "app" absent admits only calls without a program, true any or none, false none, a text exactly
+// that program.
+bool scope_entry_matches(const nlohmann::json& entry, ScopeTarget target, std::string_view text,
+                         const std::optional<std::string>& program);
+
+// No deny entry matches and some allow entry does.
+bool scope_allows(const framework::CommandScope& scope, ScopeTarget target, std::string_view text,
+                  const std::optional<std::string>& program);
+
+}  // namespace ferroway::integration

@@ -1,0 +1,22 @@
+#pragma once
+
+// The command palette's hot key: Control+K anywhere on the desktop brings the MainWindow forward and
+// tells its page to open the palette.
+
+#include "base/result.h"
+#include "framework/app.h"
+#include "integration/global_shortcut/global_shortcut_service.h"
+
+namespace ferroway::shell {
+
+inline constexpr const char* COMMAND_PALETTE_SCRIPT =
+    "window.dispatchEvent(new CustomEvent('balvek:command-palette'));";
+
+// Setup step 3: takes Control+K through the global-shortcut service, or returns its refusal.
+Result<void> register_command_palette_shortcut(framework::App& app);
+
+// Acts on presses only: focus the MainWindow, then dispatch the palette event in its current page.
+void on_command_palette_shortcut(framework::App& app, const integration::Shortcut& shortcut,
+                                 const integration::ShortcutEvent& event);
+
+}  // namespace ferroway::shell

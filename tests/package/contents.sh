@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The package's name, control fields, files and dependencies, as dpkg-deb shows them.
+. "$(dirname "$0")/common.sh"
+
+expect_eq "file name" "$(basename "$deb")" "ferroway_$(dpkg-deb -f "$deb" Version)_amd64.deb"
+expect_eq "package" "$(dpkg-deb -f "$deb" Package)" ferroway
+expect_eq "architecture" "$(dpkg-deb -f "$deb" Architecture)" amd64
+
+# Exactly these files, with these modes (directories aside).
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$scratch/files"
+cat >"$scratch/expected" <<'LIST'
+-rw-r--r-- root/root ./usr/share/applications/com.balvek.ferroway.desktop
+-rw-r--r-- root/root ./usr/share/doc/ferroway/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/ferroway/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/com.balvek.ferroway.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/com.balvek.ferroway.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/com.balvek.ferroway.png
+-rw-r--r-- root/root ./usr/share/man/man1/ferroway.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/com.balvek.ferroway.metainfo.xml
+-rwxr-xr-x root/root ./usr/bin/ferroway
+LIST
+sort -o "$scratch/expected" "$scratch/expected"
+diff -u "$scratch/expected" "$scratch/files" || fail "package files differ"
+
+# The desktop entry makes the program the handler of ferroway: links.
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$scratch" ./usr/share/applications ./usr/bin/ferroway ./usr/share/icons
+entry="$scratch/usr/share/applications/com.balvek.ferroway.desktop"
+grep -qx 'Name=Ferroway' "$entry" || fail "desktop entry: Name"
+grep -qx 'Exec=ferroway %u' "$entry" || fail "desktop entry: Exec with %u"
+grep -qx 'MimeType=x-scheme-handler/ferroway;' "$entry" || fail "desktop entry: MimeType"
+for size in 32 128 256; do
+  identify -format '%wx%h' "$scratch/usr/share/icons/hicolor/${size}x${size}/apps/com.balvek.ferroway.png" \
+    >"$scratch/size"
+  expect_eq "icon ${size}x${size}" "$(cat "$scratch/size")" "${size}x${size}"
+done
+
+# The program is stripped and the package depends on what it links, as dpkg-shlibdeps computed it:
+# each library the program needs is provided by a package named in Depends.
+file "$scratch/usr/bin/ferroway" | grep -q ', stripped' || fail "the program is not stripped"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in $(objdump -p "$scratch/usr/bin/ferroway" | awk '$1 == "NEEDED" { print $2 }'); do
+  owner=$(dpkg -S "*/$lib" 2>/dev/null | head -n1 | cut -d: -f1) || true
+  [ -n "$owner" ] || fail "no installed package provides $lib"
+  [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] || fail "Depends lacks $owner (for $lib)"
+done
+for pkg in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libayatana-appindicator3-1 libsodium23; do
+  [[ ", $depends," == *", $pkg "* || ", $depends," == *", $pkg,"* ]] || fail "Depends lacks $pkg"
+done
+echo "package size: $(stat -c %s "$deb") bytes, installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB"

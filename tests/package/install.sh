@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the package for real with dpkg (root only: CI runs as root on a throw-away machine), checks
+# that the program runs from /usr/bin and that the desktop database names its entry as the handler of
+# ferroway: links, then removes it and checks that nothing of it is left.
+. "$(dirname "$0")/common.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing a package needs root"
+  exit 77
+fi
+if dpkg-query -W -f='${Status}' ferroway 2>/dev/null | grep -q 'ok installed'; then
+  echo "SKIP: ferroway is already installed on this machine; not replacing it"
+  exit 77
+fi
+
+# xdg-mime reads the user's and the system's lists: give it a user of its own and no desktop.
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+unset XDG_CONFIG_DIRS XDG_DATA_DIRS XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+handler() { xdg-mime query default x-scheme-handler/ferroway 2>/dev/null || true; }
+expect_eq "handler before install" "$(handler)" ""
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$scratch/files"
+cleanup_steps+=("dpkg --purge ferroway >/dev/null 2>&1")
+dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
+while read -r f; do [ -e "$f" ] || fail "$f not installed"; done <"$scratch/files"
+
+# The desktop database (updated by its dpkg trigger) names the entry as the scheme's handler.
+expect_eq "handler" "$(handler)" com.balvek.ferroway.desktop
+
+# The program links completely and runs from /usr/bin: with a display and a session bus of its own it
+# opens its window and keeps running until it is ended.
+! ldd /usr/bin/ferroway | grep -q 'not found' || fail "unresolved libraries: $(ldd /usr/bin/ferroway | grep 'not found')"
+cat >"$scratch/run-shell" <<'RUN'
+/usr/bin/ferroway >"$1/shell.log" 2>&1 &
+shell=$!
+found=1
+for _ in $(seq 600); do
+  kill -0 "$shell" 2>/dev/null || break
+  if xdotool search --onlyvisible --name '^Ferroway$' >/dev/null 2>&1; then found=0; break; fi
+  sleep 0.1
+done
+alive=0
+kill -0 "$shell" 2>/dev/null || alive=1
+kill "$shell" 2>/dev/null
+wait "$shell" 2>/dev/null
+[ "$alive" -eq 0 ] || { echo "the shell ended at start"; exit 1; }
+[ "$found" -eq 0 ] || { echo "no Ferroway window appeared"; exit 1; }
+RUN
+WEBKIT_DISABLE_COMPOSITING_MODE=1 timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+  dbus-run-session -- bash "$scratch/run-shell" "$scratch" || { cat "$scratch/shell.log"; fail "/usr/bin/ferroway does not run"; }
+
+# Removal takes every file and the scheme handler with it.
+dpkg --purge ferroway >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
+while read -r f; do [ ! -e "$f" ] || fail "$f left after removal"; done <"$scratch/files"
+[ ! -e /usr/share/doc/ferroway ] || fail "/usr/share/doc/ferroway left after removal"
+! dpkg-query -W ferroway >/dev/null 2>&1 || fail "dpkg still knows the package"
+! grep -rqs com.balvek.ferroway /usr/share/applications/mimeinfo.cache || fail "the desktop database still names it"
+expect_eq "handler after removal" "$(handler)" ""
+echo "installed, ran, and removed cleanly"

@@ -1,0 +1,36 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ferroway {
+namespace {
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+  using namespace std::string_literals;
+  const std::pair<std::string, bool> cases[] = {
+      {""s, true},
+      {"plain ASCII\n"s, true},
+      {"\xC3\xA9t\xC3\xA9"s, true},  // é
+      {"\xE2\x82\xAC"s, true},       // €
+      {"\xF0\x9F\x98\x80"s, true},   // U+1F600
+      {"\xF4\x8F\xBF\xBF"s, true},   // U+10FFFF
+      {"\xED\x9F\xBF"s, true},       // U+D7FF, just below the surrogates
+      {"\xFF"s, false},              // never a UTF-8 byte
+      {"\x80"s, false},              // a lone continuation byte
+      {"\xC3"s, false},              // cut short
+      {"\xE2\x82"s, false},          // cut short
+      {"\xC0\xAF"s, false},          // overlong "/"
+      {"\xE0\x80\xAF"s, false},      // overlong
+      {"\xF0\x80\x80\xAF"s, false},  // overlong
+      {"\xED\xA0\x80"s, false},      // a surrogate
+      {"\xF4\x90\x80\x80"s, false},  // above U+10FFFF
+      {"\xF5\x80\x80\x80"s, false},  // above U+10FFFF
+      {"ok\xC3\x28"s, false},        // a lead byte without its continuation
+  };
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_utf8(bytes), valid) << testing::PrintToString(bytes);
+}
+
+}  // namespace
+}  // namespace ferroway

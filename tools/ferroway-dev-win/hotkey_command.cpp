@@ -1,0 +1,57 @@
+// hotkey-hold SECONDS: takes Control+K as the shell does, prints "registered" (or the refusal, exit
+// 1), then holds it for that long and prints "pressed" for each press.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dev_command.h"
+#include "platform/win32/hot_key.h"
+
+namespace ferroway::dev {
+namespace {
+
+// The hot-key number of a combination: modifiers above the virtual key, inside the range
+// RegisterHotKey leaves to applications (below 0xC000).
+constexpr int kControlKNumber = (MOD_CONTROL << 8) | win32::kVirtualKeyK;
+
+int hotkey_hold(const Args& args) {
+  if (args.size() != 1) return 2;
+  double seconds = 0;
+  try {
+    seconds = std::stod(args[0]);
+  } catch (const std::exception&) {
+    return 2;
+  }
+  auto window = win32::HotKeyWindow::create([](int) {
+    std::puts("pressed");
+    std::fflush(stdout);
+  });
+  if (!window.ok()) {
+    std::printf("%s\n", window.error().message.c_str());
+    return 1;
+  }
+  const std::string description = "Control+K (hot key " + std::to_string(kControlKNumber) + ")";
+  const auto added =
+      (*window)->add(kControlKNumber, win32::kControlNoRepeat, win32::kVirtualKeyK, description);
+  if (!added.ok()) {
+    std::printf("%s\n", added.error().message.c_str());
+    return 1;
+  }
+  std::puts("registered");
+  std::fflush(stdout);
+  // A thread timer ends the hold; hot-key messages are dispatched to the window meanwhile.
+  SetTimer(nullptr, 0, static_cast<UINT>(seconds * 1000), nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_TIMER && message.hwnd == nullptr) break;
+    DispatchMessageW(&message);
+  }
+  (*window)->remove(kControlKNumber);
+  return 0;
+}
+
+const Registrar hotkey_registrar{{"hotkey-hold", "SECONDS", &hotkey_hold}};
+
+}  // namespace
+}  // namespace ferroway::dev
