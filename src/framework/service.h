@@ -4,6 +4,7 @@
 // commands ("plugin:" + name + "|" + command).
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,23 @@ struct CommandContext {
 // A command answers JSON (null for done) or fails with the text the page's promise rejects with.
 using CommandResult = Result<nlohmann::json>;
 using CommandFn = std::function<CommandResult(const nlohmann::json& args, CommandContext& context)>;
+
+// An answer already written as JSON text, sent to the page as it stands: objects of nlohmann::json
+// sort their keys, so an answer whose key order matters is written by the command itself. It travels
+// as a binary value of its own subtype, which no parsed JSON ever holds.
+inline constexpr std::uint8_t kJsonTextSubtype = 0x4A;
+inline nlohmann::json json_text_answer(const std::string& text) {
+  return nlohmann::json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kJsonTextSubtype);
+}
+// The text of such an answer, or nothing for any other value.
+inline std::optional<std::string> answer_json_text(const nlohmann::json& answer) {
+  if (!answer.is_binary() || !answer.get_binary().has_subtype() ||
+      answer.get_binary().subtype() != kJsonTextSubtype) {
+    return std::nullopt;
+  }
+  const auto& bytes = answer.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
 
 struct Service {
   std::string name;

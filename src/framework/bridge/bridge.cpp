@@ -8,6 +8,7 @@ namespace ferroway::framework::bridge {
 namespace {
 
 std::string json_text(const nlohmann::json& value) {
+  if (auto text = answer_json_text(value)) return std::move(*text);
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

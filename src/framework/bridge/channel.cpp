@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "framework/bridge/page_link.h"
+#include "framework/service.h"
 
 namespace ferroway::framework {
 
@@ -19,7 +20,9 @@ std::uint64_t Channel::id() const {
 void Channel::send(const nlohmann::json& message) const {
   if (!state_->page) return;
   const std::uint64_t index = state_->next_index.fetch_add(1);
-  std::string data = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A message written as JSON text by its sender keeps its key order.
+  std::string data = answer_json_text(message).value_or(
+      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   nlohmann::json envelope = {{"ch", state_->id}, {"i", index}};
   if (data.size() > kInlineChannelBytes) {
     envelope["fetch"] = state_->page->hold(std::move(data));

@@ -1,0 +1,110 @@
+#include "integration/updater/download.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "framework/bridge/args.h"
+#include "integration/updater/check.h"
+#include "integration/updater/update_texts.h"
+
+namespace ferroway::integration::updater {
+namespace {
+
+std::string started(const std::optional<std::uint64_t>& length) {
+  nlohmann::ordered_json message;
+  message["event"] = "Started";
+  message["data"]["contentLength"] =
+      length ? nlohmann::ordered_json(*length) : nlohmann::ordered_json(nullptr);
+  return message.dump();
+}
+
+std::string progress_message(std::size_t length) {
+  return R"({"event":"Progress","data":{"chunkLength":)" + std::to_string(length) + "}}";
+}
+
+bool has_accept(const http::HeaderPairs& headers) {
+  return std::any_of(headers.begin(), headers.end(), [](const auto& pair) {
+    std::string name = pair.first;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name == "accept";
+  });
+}
+
+}  // namespace
+
+Result<DownloadArgs> read_download_args(const nlohmann::json& args, std::string_view command) {
+  namespace read = framework::args;
+  DownloadArgs out;
+  auto headers = read::optional<std::vector<std::pair<std::string, std::string>>>(args, "headers", command);
+  if (!headers) return headers.error();
+  auto timeout = read::optional<std::uint64_t>(args, "timeout", command);
+  if (!timeout) return timeout.error();
+  if (*headers) {
+    if (auto valid = validate_headers(**headers); !valid) return valid.error();
+    out.headers = std::move(**headers);
+  }
+  if (*timeout) {
+    constexpr std::uint64_t kMaxMillis = std::uint64_t{1} << 40;  // beyond any wait; keeps the cast sound
+    out.timeout = std::chrono::milliseconds(std::min(**timeout, kMaxMillis));
+  }
+  return out;
+}
+
+Result<std::string> download_package(const UpdateOffer& offer, const DownloadArgs& args,
+                                     const ProgressFn& progress, std::uint64_t max_bytes) {
+  // 1. A copy of the offer's request settings, with the call's replacements.
+  RequestSettings settings = offer.request;
+  if (args.headers) settings.headers = *args.headers;
+  if (args.timeout) settings.timeout = args.timeout;
+
+  // 2. Accept unless set, the product token, the offer's transport.
+  http::Request request;
+  request.url = offer.download_url;
+  request.headers = settings.headers;
+  if (!has_accept(request.headers)) request.headers.emplace_back("Accept", "application/octet-stream");
+  request.user_agent = std::string(kUserAgent);
+  request.timeout = settings.timeout;
+  request.proxy = settings.proxy;
+  request.accept_invalid_certs = settings.transport.accept_invalid_certs;
+  request.accept_invalid_hostnames = settings.transport.accept_invalid_hostnames;
+
+  // 3.-7. GET; a success streams into memory with its progress messages.
+  std::string package;
+  std::optional<std::uint64_t> content_length;
+  bool first = true;
+  http::Receiver receiver;
+  receiver.on_head = [&](const http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) return false;
+    content_length = head.content_length;
+    if (content_length && *content_length > max_bytes) return false;
+    // The announced size is reserved at once, so the package never needs a second copy.
+    if (content_length) package.reserve(static_cast<std::size_t>(*content_length));
+    return true;
+  };
+  receiver.on_chunk = [&](std::string_view chunk) {
+    if (package.size() + chunk.size() > max_bytes) return false;
+    if (first) {
+      progress(started(content_length));
+      first = false;
+    }
+    progress(progress_message(chunk.size()));
+    package.append(chunk);
+    return true;
+  };
+  const http::Outcome outcome = http::get(request, receiver);
+
+  if (!outcome.head) {
+    return Error{
+        http::describe(outcome.failure.value_or(http::Failure{http::FailureKind::send, request.url}))};
+  }
+  // 4. Not a success: the status with its reason phrase, before any progress message.
+  const long status = outcome.head->status;
+  if (status < 200 || status > 299) return Error{texts::download_status(status, http::reason_phrase(status))};
+  // 6. A body that broke off (or grew past the bound) sends no "Finished".
+  if (outcome.failure)
+    return Error{http::describe(http::Failure{http::FailureKind::body, outcome.head->url})};
+  progress(R"({"event":"Finished"})");
+  return package;
+}
+
+}  // namespace ferroway::integration::updater

@@ -1,0 +1,97 @@
+// Subcommands over the updater: a check, exactly as a page would receive its answer.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "config/shell_config.h"
+#include "dev_command.h"
+#include "framework/bridge/resource_table.h"
+#include "integration/updater/check_command.h"
+#include "integration/updater/update_settings.h"
+
+namespace ferroway::dev {
+namespace {
+
+using namespace integration::updater;
+
+int rejected(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  return 1;
+}
+
+// The positional JSON arguments and the options shared by the updater subcommands.
+struct UpdateArgs {
+  std::vector<std::string> positional;
+  std::optional<std::string> current_version;
+  bool show_asset = false;
+};
+
+std::optional<UpdateArgs> split_args(const Args& args) {
+  UpdateArgs out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--current-version" && i + 1 < args.size()) {
+      out.current_version = args[++i];
+    } else if (args[i] == "--show-asset") {
+      out.show_asset = true;
+    } else if (args[i].starts_with("--")) {
+      return std::nullopt;
+    } else {
+      out.positional.push_back(args[i]);
+    }
+  }
+  return out;
+}
+
+// update-check SETTINGS_JSON [ARGS_JSON] [--current-version V] [--show-asset]
+int update_check(const Args& raw) {
+  const auto args = split_args(raw);
+  if (!args || args->positional.empty() || args->positional.size() > 2) {
+    std::fprintf(stderr,
+                 "usage: update-check SETTINGS_JSON [ARGS_JSON] [--current-version V] [--show-asset]\n");
+    return 2;
+  }
+  const auto settings_json = nlohmann::json::parse(args->positional[0], nullptr, false);
+  const auto check_json = args->positional.size() > 1
+                              ? nlohmann::json::parse(args->positional[1], nullptr, false)
+                              : nlohmann::json::object();
+  if (settings_json.is_discarded() || check_json.is_discarded()) {
+    std::fprintf(stderr, "update-check: the arguments must be JSON\n");
+    return 2;
+  }
+  auto settings = read_update_settings(settings_json);
+  if (!settings) return rejected(settings.error().message);
+
+  const auto config = config::build_shell_config();
+  auto program =
+      running_program(args->current_version.value_or(config.identity.version), config.identity.product_name);
+  if (args->current_version) {
+    auto version = parse_semver(*args->current_version);
+    if (!version) return rejected(version.error().message);
+    program.version = std::move(*version);
+  }
+
+  framework::ResourceTable resources;
+  auto summary = check_and_keep(*settings, program, check_json, resources);
+  if (!summary) return rejected(summary.error().message);
+  if (!*summary) {
+    std::printf("null\n");
+    return 0;
+  }
+  std::printf("%s\n", (*summary)->c_str());
+  if (args->show_asset) {
+    const auto rid = nlohmann::json::parse(**summary)["rid"].get<framework::ResourceId>();
+    const auto offer = resources.get<OfferResource>(rid);
+    nlohmann::ordered_json asset;
+    asset["url"] = (*offer)->offer.download_url;
+    asset["signature"] = (*offer)->offer.signature;
+    std::printf("%s\n", asset.dump().c_str());
+  }
+  return 0;
+}
+
+Registrar update_check_reg{
+    {"update-check", "SETTINGS_JSON [ARGS_JSON] [--current-version V] [--show-asset]", &update_check}};
+
+}  // namespace
+}  // namespace ferroway::dev
