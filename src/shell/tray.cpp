@@ -26,8 +26,9 @@ void on_tray_menu_event(framework::App& app, std::string_view id, const ShellUrl
   } else if (id == TRAY_OPEN_ID) {
     open_in_main_window(app, urls.app_url);
   } else if (id == TRAY_QUIT_ID) {
-    // When the loop is already gone nobody is left to ask: leave at once.
-    if (!app.exit(0)) app.exit_process(0);
+    // The loop ends and the program leaves through its one way out, which removes the tray icon
+    // and lets the engine write its data. When the loop is already gone it is on that way already.
+    (void)app.exit(0);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/gtk/gtk_backend.h"
 
 #include <string_view>
+#include <utility>
 
+#include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
@@ -11,9 +13,10 @@ namespace ferroway::platform::gtk {
 
 namespace {
 
-// How long the loop keeps turning after the windows are gone, so the web processes can write out
-// what the page stored just before the end (localStorage is flushed lazily).
-constexpr gint64 kShutdownFlushMicroseconds = 300 * 1000;
+// The longest the loop keeps turning after the windows are gone, waiting for the engine's processes
+// to end: they write out what the page stored just before (localStorage is flushed lazily, and a
+// loaded machine takes its time). Normally they end within a second or two.
+constexpr gint64 kEngineEndMicroseconds = 20 * 1000 * 1000;
 
 struct PostedWork {
   std::function<void()> work;
@@ -303,6 +306,8 @@ bool GtkBackend::exit(int code) {
 
 void GtkBackend::tear_down() {
   if (!context_) return;
+  if (finish_scheme_requests_) std::exchange(finish_scheme_requests_, nullptr)();
+  const std::vector<pid_t> engine = engine_processes();
   // Destroying a window calls back into window_destroyed, which edits the map: take the list first.
   std::vector<GtkWidget*> windows;
   for (const auto& [label, state] : windows_) windows.push_back(state.window);
@@ -310,9 +315,16 @@ void GtkBackend::tear_down() {
   tray_.reset();
   hot_keys_.reset();
   g_clear_object(&context_);
-  const gint64 until = g_get_monotonic_time() + kShutdownFlushMicroseconds;
-  while (g_get_monotonic_time() < until) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  // With the context gone the engine closes its sessions, writes its data out and ends its processes.
+  const auto engine_running = [&engine] {
+    for (const pid_t pid : engine) {
+      if (!process_ended(pid)) return true;
+    }
+    return false;
+  };
+  const gint64 until = g_get_monotonic_time() + kEngineEndMicroseconds;
+  while (engine_running() && g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10 * 1000);
   }
 }
 

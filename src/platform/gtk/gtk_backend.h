@@ -75,6 +75,7 @@ class GtkBackend final : public framework::Backend {
   std::function<void(framework::PageMessage, framework::PageReply)> page_message_handler_;
   std::function<void(const std::string&)> window_closed_;
   std::function<void(std::function<void()>)> spawn_;
+  std::function<void()> finish_scheme_requests_;  // set by register_local_scheme
 
   // Posted work checks this before it runs, so work queued after the backend is gone is dropped.
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

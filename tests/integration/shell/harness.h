@@ -234,23 +234,23 @@ struct ShellProcess {
   std::unique_ptr<Child> child;
   // The program's own arguments (a deep link), given after the developer tool's "--".
   std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> env;  // more environment for the shell
 
   // data_home keeps browsing data; by default a fresh one in dir.
   void start(const std::string& app_url, const std::string& panel_url, std::optional<fs::path> data_home = {},
              const std::vector<std::string>& unset = {}, std::string host = "localhost",
              std::optional<fs::path> cert = {}) {
     const fs::path data = data_home.value_or(dir.path / "data");
-    std::vector<std::string> argv{kDevTool.string(), "shell", host, app_url, panel_url,
-                                  cert.value_or(certificate()).string()};
+    std::vector<std::string> argv{kDevTool.string(), "shell",   host,
+                                  app_url,           panel_url, cert.value_or(certificate()).string()};
     if (!arguments.empty()) {
       argv.push_back("--");
       argv.insert(argv.end(), arguments.begin(), arguments.end());
     }
-    child = std::make_unique<Child>(
-        argv,
-        std::vector<std::pair<std::string, std::string>>{{"XDG_DATA_HOME", data.string()},
-                                                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-        dir.path / "shell.out", dir.path / "shell.err", unset);
+    std::vector<std::pair<std::string, std::string>> environment{{"XDG_DATA_HOME", data.string()},
+                                                                 {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+    environment.insert(environment.end(), env.begin(), env.end());
+    child = std::make_unique<Child>(argv, environment, dir.path / "shell.out", dir.path / "shell.err", unset);
   }
   std::string stderr_text() const { return read_file(dir.path / "shell.err"); }
 };
