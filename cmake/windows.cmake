@@ -73,7 +73,7 @@ target_link_libraries(ferroway_desktop_logic PUBLIC ferroway_base)
 ferroway_sources(win32_srcs ${src}/platform/win32)
 list(FILTER win32_srcs EXCLUDE REGEX "/(utf16|idna)\\.cpp$")
 add_library(ferroway_win32 STATIC ${win32_srcs})
-target_link_libraries(ferroway_win32 PUBLIC ferroway_base user32 gdi32 shell32 advapi32)
+target_link_libraries(ferroway_win32 PUBLIC ferroway_desktop_logic ferroway_base user32 gdi32 shell32 advapi32)
 
 # The developer tool. The shared subcommand files that build here are named one by one; the ones of
 # the Windows build alone live in tools/ferroway-dev-win. wmain hands main.cpp UTF-8 arguments.
