@@ -64,17 +64,22 @@ set(install_dir ${src}/integration/updater/install)
 add_library(ferroway_install_commands STATIC ${install_dir}/installer_command.cpp ${install_dir}/installer_kind.cpp)
 target_link_libraries(ferroway_install_commands PUBLIC ferroway_base)
 
+# The deep-link registration layout and the shortcut texts.
+add_library(ferroway_desktop_logic STATIC ${src}/integration/deep_link/windows_scheme_registrar.cpp
+                                          ${src}/integration/global_shortcut/shortcut.cpp)
+target_link_libraries(ferroway_desktop_logic PUBLIC ferroway_base)
+
 # The Win32 pieces.
 ferroway_sources(win32_srcs ${src}/platform/win32)
 list(FILTER win32_srcs EXCLUDE REGEX "/(utf16|idna)\\.cpp$")
 add_library(ferroway_win32 STATIC ${win32_srcs})
-target_link_libraries(ferroway_win32 PUBLIC ferroway_base user32 gdi32 shell32 advapi32)
+target_link_libraries(ferroway_win32 PUBLIC ferroway_desktop_logic ferroway_base user32 gdi32 shell32 advapi32)
 
 # The developer tool. The shared subcommand files that build here are named one by one; the ones of
 # the Windows build alone live in tools/ferroway-dev-win. wmain hands main.cpp UTF-8 arguments.
 set(dev_dir ${PROJECT_SOURCE_DIR}/tools/ferroway-dev)
 set(dev_shared_commands base_commands.cpp url_commands.cpp host_suite_command.cpp policy_commands.cpp acl_commands.cpp
-    navigation_commands.cpp install_commands.cpp)
+    navigation_commands.cpp install_commands.cpp shortcut_commands.cpp)
 list(TRANSFORM dev_shared_commands PREPEND ${dev_dir}/)
 file(GLOB dev_win_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/ferroway-dev-win/*.cpp)
 add_executable(ferroway-dev ${dev_dir}/main.cpp ${dev_shared_commands} ${dev_win_srcs})
@@ -82,7 +87,7 @@ set_source_files_properties(${dev_dir}/main.cpp PROPERTIES COMPILE_DEFINITIONS m
 target_include_directories(ferroway-dev PRIVATE ${dev_dir})
 target_link_options(ferroway-dev PRIVATE -municode)
 target_link_libraries(ferroway-dev PRIVATE ferroway_shell_policy ferroway_navigation_rule ferroway_config ferroway_install_commands
-                                           ferroway_win32)
+                                           ferroway_desktop_logic ferroway_win32)
 
 enable_testing()
 add_subdirectory(tests/win32)

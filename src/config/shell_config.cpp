@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "config/application_identity.h"
 #include "config/assets/asset_bundle.h"
 #include "config/build_settings.h"
 #include "config/csp.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kProductName = "Ferroway";
 constexpr const char* kVersion = "0.1.0";
-constexpr const char* kIdentifier = "com.balvek.ferroway";
+constexpr const char* kIdentifier = kApplicationIdentifier;
 constexpr size_t kBuildThreadStack = 8 * 1024 * 1024;
 
 }  // namespace

@@ -27,10 +27,16 @@ class ShellOpen : public ::testing::Test {
   }
   void TearDown() override { SetEnvironmentVariableW(L"FERROWAY_ECHO_OUT", nullptr); }
 
-  // The arguments echo-args received, once it has written them.
+  // The arguments echo-args received, once it has written them all (its last line is "end"; the
+  // file may still be held for a moment after it appears).
   std::vector<std::string> received() {
     if (!wait_for_file(out_, 60000)) return {"(echo-args wrote nothing)"};
-    return read_lines(out_);
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 100; ++attempt, Sleep(100)) {
+      lines = read_lines(out_);
+      if (!lines.empty() && lines.back() == "end") break;
+    }
+    return lines;
   }
 
   std::wstring folder_;

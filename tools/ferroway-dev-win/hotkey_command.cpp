@@ -6,14 +6,15 @@
 #include <string>
 
 #include "dev_command.h"
+#include "integration/global_shortcut/shortcut.h"
 #include "platform/win32/hot_key.h"
 
 namespace ferroway::dev {
 namespace {
 
-// The hot-key number of a combination: modifiers above the virtual key, inside the range
-// RegisterHotKey leaves to applications (below 0xC000).
-constexpr int kControlKNumber = (MOD_CONTROL << 8) | win32::kVirtualKeyK;
+// The number the combination is registered under: the shortcut's hot-key number runs past the range
+// RegisterHotKey leaves to applications (up to 0xBFFF), so the window numbers its own.
+constexpr int kRegistrationNumber = 1;
 
 int hotkey_hold(const Args& args) {
   if (args.size() != 1) return 2;
@@ -31,9 +32,9 @@ int hotkey_hold(const Args& args) {
     std::printf("%s\n", window.error().message.c_str());
     return 1;
   }
-  const std::string description = "Control+K (hot key " + std::to_string(kControlKNumber) + ")";
-  const auto added =
-      (*window)->add(kControlKNumber, win32::kControlNoRepeat, win32::kVirtualKeyK, description);
+  const integration::Shortcut shortcut = integration::command_palette_combination();
+  const auto added = (*window)->add(kRegistrationNumber, win32::kControlNoRepeat,
+                                    static_cast<UINT>(shortcut.virtual_key), shortcut.description());
   if (!added.ok()) {
     std::printf("%s\n", added.error().message.c_str());
     return 1;
@@ -47,7 +48,7 @@ int hotkey_hold(const Args& args) {
     if (message.message == WM_TIMER && message.hwnd == nullptr) break;
     DispatchMessageW(&message);
   }
-  (*window)->remove(kControlKNumber);
+  (*window)->remove(kRegistrationNumber);
   return 0;
 }
 

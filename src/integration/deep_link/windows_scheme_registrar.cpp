@@ -1,10 +1,10 @@
 #include "integration/deep_link/windows_scheme_registrar.h"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "base/utf8.h"
 
 namespace ferroway::integration {
 
@@ -45,19 +45,6 @@ bool is_valid_component(const std::string& component) {
     }
   }
   return !is_reserved_name(component);
-}
-
-// Strict UTF-16 to UTF-8: an unpaired surrogate is an error, as Windows' own conversion reports it.
-std::optional<std::string> utf8_from_utf16(const std::u16string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strToUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-  std::string out(static_cast<std::size_t>(length), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return out;
 }
 
 }  // namespace
@@ -132,7 +119,7 @@ Result<bool> WindowsSchemeRegistrar::is_registered(const std::string& scheme) {
     return Error{kInvalidDataText};
   }
   while (!value.data.empty() && value.data.back() == u'\0') value.data.pop_back();
-  const auto text = utf8_from_utf16(value.data);
+  const auto text = ferroway::utf8_from_utf16(value.data);
   if (!text) return Error{kNoUnicodeTranslationText};
   auto path = program_path_();
   if (!path) return path.error();

@@ -35,6 +35,8 @@ std::optional<std::string> environment_text(const char* name) {
   return win32::to_utf8(value);
 }
 
-InstallerLaunch installer_launch() { return InstallerLaunch::command_line; }
+InstallerLaunch installer_launch() {
+  return InstallerLaunch::command_line;
+}
 
 }  // namespace ferroway::integration::updater

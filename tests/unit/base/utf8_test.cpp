@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace ferroway {
 namespace {
@@ -30,6 +32,21 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {"ok\xC3\x28"s, false},        // a lead byte without its continuation
   };
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_utf8(bytes), valid) << testing::PrintToString(bytes);
+}
+
+TEST(Utf8, FromUtf16IsStrictAboutSurrogates) {
+  const std::pair<std::u16string, std::optional<std::string>> cases[] = {
+      {u"", ""},
+      {u"plain", "plain"},
+      {u"\u00e1\u20ac", "\xC3\xA1\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {std::u16string{u'a', char16_t(0xD800)}, std::nullopt},              // a high surrogate at the end
+      {std::u16string{char16_t(0xD800), u'a'}, std::nullopt},              // a high surrogate alone
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, std::nullopt},  // the pair reversed
+  };
+  for (const auto& [text, utf8] : cases)
+    EXPECT_EQ(utf8_from_utf16(text), utf8) << testing::PrintToString(utf8);
 }
 
 }  // namespace
