@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -138,9 +139,13 @@ TEST_F(DebInstall, SuccessWritesThePackageInstallsItStartsTheShellAgainAndEndsWi
   EXPECT_EQ(args[1], "-i");
   const fs::path written = args[2];
   EXPECT_EQ(written.parent_path().parent_path(), root_ / "tmp");
-  EXPECT_TRUE(std::regex_match(written.parent_path().filename().string(),
-                               std::regex("Ferroway-0\\.2\\.0-updater-[A-Za-z0-9]{6}")))
-      << written;
+  const std::string directory = written.parent_path().filename().string();
+  const std::string prefix = "Ferroway-0.2.0-updater-";
+  ASSERT_EQ(directory.size(), prefix.size() + 6) << directory;
+  EXPECT_EQ(directory.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(std::all_of(directory.begin() + prefix.size(), directory.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0;
+  })) << directory;
   EXPECT_EQ(written.filename(), "Ferroway-0.2.0-installer.deb");
   EXPECT_EQ(read_file(root_ / "pkexec.package"), package);
   EXPECT_EQ(read_file(written), package);  // left in place, as on Windows

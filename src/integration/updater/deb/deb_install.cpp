@@ -1,37 +1,16 @@
 #include "integration/updater/deb/deb_install.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <system_error>
-
 #include "integration/updater/deb/deb_texts.h"
+#include "integration/updater/install/install_environment.h"
+#include "integration/updater/install/package_directory.h"
 
 namespace ferroway::integration::updater {
 namespace {
-
-namespace fs = std::filesystem;
 
 // pkexec's own statuses: 126 when the authentication dialog was dismissed, 127 when authorisation was
 // refused or could not be obtained. Any other failing status is dpkg's.
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
-
-Error system_error_text(int error) {
-  return Error{std::generic_category().message(error)};
-}
-
-// mkdtemp draws the six characters from A-Z, a-z and 0-9 and draws again when the name exists,
-// creating the directory readable by this user only.
-Result<fs::path> create_package_directory(const DebInstallTarget& target) {
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  if (error) return Error{error.message()};
-  std::string pattern = (temp / (target.product_name + "-" + target.version + "-updater-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) return system_error_text(errno);
-  return fs::path(pattern);
-}
 
 }  // namespace
 
@@ -39,15 +18,11 @@ std::vector<std::string> deb_install_command(const std::string& package_path) {
   return {"pkexec", "dpkg", "-i", package_path};
 }
 
-Result<fs::path> write_deb_package(const std::string& package, const DebInstallTarget& target) {
-  auto directory = create_package_directory(target);
+Result<std::filesystem::path> write_deb_package(const std::string& package, const DebInstallTarget& target) {
+  auto directory = create_package_directory(temporary_folder(), target.product_name, target.version);
   if (!directory) return directory.error();
-  const fs::path file = *directory / (target.product_name + "-" + target.version + "-installer.deb");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return system_error_text(errno);
-  out.write(package.data(), static_cast<std::streamsize>(package.size()));
-  out.close();
-  if (!out) return system_error_text(errno ? errno : EIO);
+  const auto file = *directory / installer_file_name(target.product_name, target.version, ".deb");
+  if (auto written = write_file(file, package); !written) return written.error();
   return file;
 }
 

@@ -28,7 +28,7 @@ struct DebInstallTarget {
 std::vector<std::string> deb_install_command(const std::string& package_path);
 
 // Writes the package bytes as product + "-" + version + "-installer.deb" into a new package directory
-// (product + "-" + version + "-updater-" + six random letters and digits) in the temporary directory;
+// (product + "-" + version + "-updater-" + six random letters and digits) in the temporary folder;
 // answers the file's path, or the system's text.
 Result<std::filesystem::path> write_deb_package(const std::string& package, const DebInstallTarget& target);
 
