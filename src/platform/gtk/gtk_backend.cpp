@@ -72,6 +72,9 @@ void centre_on_primary(GtkWindow* window, int width, int height) {
 }  // namespace
 
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::PlatformOptions& options) {
+  // The desktop-wide hot key is an X11 grab: in a Wayland session the shell runs as an X client
+  // (XWayland), where the grab works while X clients have the focus, instead of failing to grab at all.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   // The certificate first: a start-up that fails should leave nothing behind.
   GTlsCertificate* certificate = nullptr;
