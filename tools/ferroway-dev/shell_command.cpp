@@ -1,10 +1,15 @@
 // shell APP_HOST APP_URL PANEL_URL [CERT]: runs the shell's own start-up (the same run as the
 // product's entry) with another URL pair, trusting CERT for "localhost" when given. Tests and
-// benchmarks point it at a stand-in server on a loopback port.
+// benchmarks point it at a stand-in server on a loopback port. The local asset origin serves the
+// test bundle: the product's front end with the test pages.
 #include "dev_command.h"
 #include "shell/run.h"
 
 namespace ferroway::dev {
+
+// Generated from dist/ and tests/front_end/ (see this folder's CMakeLists.txt).
+const config::AssetBundle& test_asset_bundle();
+
 namespace {
 
 int shell_command(const Args& args) {
@@ -12,6 +17,7 @@ int shell_command(const Args& args) {
   shell::RunOptions options;
   options.urls = {args[0], args[1], args[2]};
   if (args.size() == 4) options.trusted_certificate = args[3];
+  options.assets = &test_asset_bundle();
   char name[] = "ferroway";
   char* argv[] = {name, nullptr};
   return shell::run_shell(options, 1, argv);
