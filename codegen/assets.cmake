@@ -29,8 +29,9 @@ function(ferroway_asset_bundle target front_end out_dir name accessor)
 endfunction()
 
 file(GLOB_RECURSE ferroway_dist_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist/*)
+# The folder itself too: a file taken out of it changes no listed file's time, only the folder's.
 ferroway_asset_bundle(ferroway_builtin_assets ${PROJECT_SOURCE_DIR}/dist ${FERROWAY_GEN_DIR}/config builtin_assets
-                      ferroway::config::builtin_asset_bundle ${ferroway_dist_files})
+                      ferroway::config::builtin_asset_bundle ${PROJECT_SOURCE_DIR}/dist ${ferroway_dist_files})
 list(APPEND FERROWAY_GENERATED_CONFIG_SOURCES ${FERROWAY_GEN_DIR}/config/builtin_assets.cpp
      ${FERROWAY_GEN_DIR}/config/builtin_assets.S)
 list(APPEND FERROWAY_GENERATED_CONFIG_DEPENDS ferroway_builtin_assets)

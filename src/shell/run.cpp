@@ -72,6 +72,7 @@ int run_shell(const RunOptions& options, int argc, char** argv) {
     const bool ended_abnormally = bundle.error().message == config::kConfigThreadFailed;
     return fail(bundle.error().message, ended_abnormally ? config::kConfigThreadFailedStatus : kFailure);
   }
+  if (options.assets) bundle->assets = options.assets;
   auto app = builder.build(std::move(*bundle), [&options](const config::ConfigBundle& built) {
     framework::PlatformOptions platform;
     platform.identifier = built.config.identity.identifier;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/assets/asset_bundle.h"
 #include "shell/shell_urls.h"
 
 namespace ferroway::shell {
@@ -12,6 +13,8 @@ struct RunOptions {
   ShellUrls urls;
   // A PEM certificate trusted for "localhost" (development builds); empty: nothing extra is trusted.
   std::string trusted_certificate;
+  // The bundle served at the local asset origin; null: the built-in one.
+  const config::AssetBundle* assets = nullptr;
 };
 
 // The built-in URL pair and, in a development build, the stand-in server's certificate.

@@ -1,13 +1,18 @@
 // shell APP_HOST APP_URL PANEL_URL [CERT] [-- ARG...]: runs the shell's own start-up (the same run as
 // the product's entry) with another URL pair, trusting CERT for "localhost" when given; the ARGs
 // after "--" are the program's arguments (a deep link). Tests and benchmarks point it at a stand-in
-// server on a loopback port.
+// server on a loopback port. The local asset origin serves the test bundle: the product's front end
+// with the test pages.
 #include <algorithm>
 
 #include "dev_command.h"
 #include "shell/run.h"
 
 namespace ferroway::dev {
+
+// Generated from dist/ and tests/front_end/ (see this folder's CMakeLists.txt).
+const config::AssetBundle& test_asset_bundle();
+
 namespace {
 
 int shell_command(const Args& all) {
@@ -17,6 +22,7 @@ int shell_command(const Args& all) {
   shell::RunOptions options;
   options.urls = {args[0], args[1], args[2]};
   if (args.size() == 4) options.trusted_certificate = args[3];
+  options.assets = &test_asset_bundle();
   std::vector<std::string> program = {"ferroway"};
   if (split != all.end()) program.insert(program.end(), split + 1, all.end());
   std::vector<char*> argv;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "framework/app.h"
+#include "framework/bridge/bridge.h"
 #include "framework/platform.h"
 #include "harness.h"
 
@@ -66,6 +67,119 @@ TEST(LocalScheme, AnswersFetchesFromAnHttpsPageFromAWorker) {
   EXPECT_EQ(asked_url, "fwlocal://localhost/probe.txt");
   EXPECT_EQ(asked_label, "main");
   EXPECT_EQ(asked_start, start);
+}
+
+// A page of the local origin that calls a command doing nothing when asked to, and reports how long
+// the answer took; the report goes out as a simple request, so no preflight is needed.
+std::string local_page(const std::string& server) {
+  return "<!doctype html><script>\n"
+         "function report(body) {\n"
+         "  fetch('" +
+         server +
+         "/report', {method: 'POST', mode: 'no-cors', body: JSON.stringify(body)});\n"
+         "}\n"
+         "window.__probe = function () {\n"
+         "  const start = performance.now();\n"
+         "  __FERROWAY_BRIDGE__.invoke('plugin:probe|noop', {}).then(\n"
+         "    () => report({page: 'noop', ok: true, ms: performance.now() - start}),\n"
+         "    (e) => report({page: 'noop', ok: false, error: String(e)}));\n"
+         "};\n"
+         "report({page: 'local-ready'});\n"
+         "</script>";
+}
+
+TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
+  StandIn server;
+  TempDir data;
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  constexpr int kFlood = 20000;
+
+  framework::PlatformOptions options;
+  options.identifier = "com.balvek.ferroway.test";
+  options.trusted_certificate_path = certificate().string();
+  framework::AppBuilder builder;
+  std::atomic<int> flooded{0};
+  std::thread driver;
+  framework::Service probe;
+  probe.name = "probe";
+  probe.commands["noop"] = [](const nlohmann::json&, framework::CommandContext&) -> framework::CommandResult {
+    return nlohmann::json();
+  };
+  builder.setup([&](framework::App& app) -> Result<void> {
+    app.backend().register_local_scheme("fwlocal", [&](const framework::SchemeRequest& request) {
+      framework::SchemeResponse response;
+      if (request.url == "fwlocal://localhost/page.html") {
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        response.body = local_page(server.origin());
+        return response;
+      }
+      // What a compressed asset costs to serve.
+      std::this_thread::sleep_for(2ms);
+      flooded++;
+      response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", server.origin()}};
+      response.body = "x";
+      return response;
+    });
+    for (const auto& [label, url] : {std::pair<std::string, std::string>{"flood", server.origin() + "/app"},
+                                     {"local", "fwlocal://localhost/page.html"}}) {
+      framework::WindowSettings window;
+      window.label = label;
+      window.url = url;
+      if (auto created = app.create_window(window); !created) return created.error();
+    }
+    // Driven from a thread of its own: the worker pool is what is under test.
+    driver = std::thread([&app, &server, &flooded] {
+      const auto finish = [&app] { app.on_main_thread([&app] { app.exit(0); }); };
+      if (!server.wait_report([](const json& r) { return r["page"] == "app"; }, 60s) ||
+          !server.wait_report([](const json& r) { return r["page"] == "local-ready"; }, 60s)) {
+        return finish();
+      }
+      app.on_main_thread([&app] {
+        (void)app.backend().evaluate_script(
+            "flood", "for (let i = 0; i < " + std::to_string(kFlood) +
+                         "; i++) fetch('fwlocal://localhost/flood/' + i).catch(() => {});");
+      });
+      // The flood is under way once a few hundred have been served.
+      if (!eventually([&] { return flooded >= 300; }, 60s)) return finish();
+      app.on_main_thread([&app] { (void)app.backend().evaluate_script("local", "window.__probe();"); });
+      server.wait_report([](const json& r) { return r["page"] == "noop"; }, 60s);
+      // The loop ends with most of the flood still waiting: those requests are finished unanswered.
+      finish();
+    });
+    return {};
+  });
+  auto app = builder.build(config::ConfigBundle{}, [&](const config::ConfigBundle&) {
+    return framework::create_platform_backend(options);
+  });
+  ASSERT_TRUE(app) << app.error().message;
+  framework::App& running = **app;
+  // The bridge as the shell wires it, with a permission check that admits the probe's one command.
+  framework::bridge::BridgeSetup setup;
+  setup.acl = [](std::string_view command,
+                 const framework::bridge::Caller&) -> Result<framework::CommandScope> {
+    if (command == "plugin:probe|noop") return framework::CommandScope{};
+    return Error{"refused"};
+  };
+  setup.services = [&probe](std::string_view name) { return name == "probe" ? &probe : nullptr; };
+  setup.spawn = [&running](std::function<void()> task) { running.spawn(std::move(task)); };
+  setup.post_main = [&running](std::function<void()> work) { running.backend().post(std::move(work)); };
+  setup.host = framework::create_platform_bridge_host();
+  setup.app = &running;
+  framework::bridge::Bridge bridge(std::move(setup));
+  running.backend().set_page_message_handler([&bridge](framework::PageMessage m, framework::PageReply r) {
+    bridge.handle(std::move(m), std::move(r));
+  });
+
+  const auto ended = running.run();
+  driver.join();
+  ASSERT_TRUE(ended);
+
+  const auto noop = server.wait_report([](const json& r) { return r["page"] == "noop"; }, 1s);
+  ASSERT_TRUE(noop) << "the local page's command was never answered; served " << flooded.load();
+  ASSERT_EQ((*noop)["ok"], true) << noop->dump();
+  EXPECT_LT((*noop)["ms"].get<double>(), 1000.0) << "served " << flooded.load() << " of the flood by then";
+  EXPECT_LT(flooded.load(), kFlood);
 }
 
 }  // namespace

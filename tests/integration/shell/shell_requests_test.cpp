@@ -109,10 +109,14 @@ TEST_F(ShellRequests, TrayMenuEventsByExactId) {
   }
 }
 
-TEST_F(ShellRequests, QuitAfterTheLoopIsGoneEndsTheProcessWithZero) {
+TEST_F(ShellRequests, QuitAfterTheLoopIsGoneLeavesTheEndToTheCleanWayOut) {
+  // The program is already leaving through its one way out, which removes the tray icon and lets
+  // the engine write its data: quitting must not cut that short.
   open_main_window();
   backend->loop_alive = false;
-  EXPECT_EXIT(shell::on_tray_menu_event(*app, "quit", kUrls), ::testing::ExitedWithCode(0), "");
+  calls.clear();
+  shell::on_tray_menu_event(*app, "quit", kUrls);
+  EXPECT_EQ(calls, std::vector<std::string>{"exit 0"});
 }
 
 TEST_F(ShellRequests, OpenInMainWindowNavigatesOnlyToAbsoluteUrlsButAlwaysComesForward) {

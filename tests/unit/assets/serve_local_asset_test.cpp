@@ -235,6 +235,12 @@ TEST(ServeLocalAsset, DamagedEntryCountsAsAbsent) {
   EXPECT_EQ(r.body, "asset not found: page");
 }
 
+TEST(BuiltinBundle, ShipsTheFrontEndWithoutTheTestPages) {
+  EXPECT_TRUE(get_asset(builtin_asset_bundle(), "/index.html"));
+  // The script-check document is a test probe: only the developer tool's test bundle has it.
+  EXPECT_FALSE(get_asset(builtin_asset_bundle(), "/script-check.html"));
+}
+
 TEST(AllowedOrigin, FollowsTheWindowStartUrlAndIsLeftOutWithoutOne) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://app.example.com/app", "https://app.example.com"},
