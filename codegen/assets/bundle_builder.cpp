@@ -97,7 +97,11 @@ Result<std::vector<SourceFile>> read_front_end(const fs::path& dir) {
     if (!it->is_regular_file()) continue;
     auto bytes = read_file(it->path());
     if (!bytes) return bytes.error();
-    files.push_back({"/" + it->path().lexically_relative(dir).generic_string(), std::move(*bytes)});
+    // Appended rather than "/" + name: GCC 12 at -O3 takes the prepend for an overlapping copy
+    // (-Wrestrict).
+    std::string key = "/";
+    key += it->path().lexically_relative(dir).generic_string();
+    files.push_back({std::move(key), std::move(*bytes)});
   }
   if (ec) return Error{"cannot list " + dir.string() + ": " + ec.message()};
   std::sort(files.begin(), files.end(),
