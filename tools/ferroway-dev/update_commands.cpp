@@ -1,4 +1,5 @@
-// Subcommands over the updater: a check, exactly as a page would receive its answer.
+// Subcommands over the updater: a check, exactly as a page would receive its answer, and a check
+// followed by the download of its offer.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "dev_command.h"
 #include "framework/bridge/resource_table.h"
 #include "integration/updater/check_command.h"
+#include "integration/updater/download_command.h"
 #include "integration/updater/update_settings.h"
 
 namespace ferroway::dev {
@@ -90,6 +92,51 @@ int update_check(const Args& raw) {
   return 0;
 }
 
+// update-download SETTINGS_JSON [CHECK_ARGS_JSON] [DOWNLOAD_ARGS_JSON] [--current-version V]
+int update_download(const Args& raw) {
+  const auto args = split_args(raw);
+  if (!args || args->positional.empty() || args->positional.size() > 3 || args->show_asset) {
+    std::fprintf(stderr,
+                 "usage: update-download SETTINGS_JSON [CHECK_ARGS_JSON] [DOWNLOAD_ARGS_JSON] "
+                 "[--current-version V]\n");
+    return 2;
+  }
+  std::vector<nlohmann::json> parsed;
+  for (size_t i = 0; i < 3; ++i) {
+    parsed.push_back(i < args->positional.size() ? nlohmann::json::parse(args->positional[i], nullptr, false)
+                                                 : nlohmann::json::object());
+    if (parsed.back().is_discarded()) {
+      std::fprintf(stderr, "update-download: the arguments must be JSON\n");
+      return 2;
+    }
+  }
+  auto settings = read_update_settings(parsed[0]);
+  if (!settings) return rejected(settings.error().message);
+  const auto config = config::build_shell_config();
+  auto program = running_program(config.identity.version, config.identity.product_name);
+  if (args->current_version) {
+    auto version = parse_semver(*args->current_version);
+    if (!version) return rejected(version.error().message);
+    program.version = std::move(*version);
+  }
+  framework::ResourceTable resources;
+  auto summary = check_and_keep(*settings, program, parsed[1], resources);
+  if (!summary) return rejected(summary.error().message);
+  if (!*summary) return rejected("null");
+  const auto rid = nlohmann::json::parse(**summary)["rid"].get<framework::ResourceId>();
+  const auto offer = resources.get<OfferResource>(rid);
+  auto download_args = read_download_args(parsed[2], "download");
+  if (!download_args) return rejected(download_args.error().message);
+  auto package = download_verified(*settings, (*offer)->offer, *download_args,
+                                   [](const std::string& message) { std::printf("%s\n", message.c_str()); });
+  if (!package) return rejected(package.error().message);
+  std::printf("package %zu bytes\n", package->size());
+  return 0;
+}
+
+Registrar update_download_reg{{"update-download",
+                               "SETTINGS_JSON [CHECK_ARGS_JSON] [DOWNLOAD_ARGS_JSON] [--current-version V]",
+                               &update_download}};
 Registrar update_check_reg{
     {"update-check", "SETTINGS_JSON [ARGS_JSON] [--current-version V] [--show-asset]", &update_check}};
 

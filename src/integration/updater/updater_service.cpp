@@ -2,9 +2,16 @@
 
 #include <memory>
 
+#include "framework/bridge/args.h"
 #include "framework/bridge/resource_table.h"
+#include "integration/os/process_exit.h"
+#include "integration/os/shell_open.h"
 #include "integration/updater/check.h"
 #include "integration/updater/check_command.h"
+#include "integration/updater/deb/deb_install.h"
+#include "integration/updater/download_command.h"
+#include "integration/updater/install/install_update.h"
+#include "integration/updater/packaging_kind.h"
 #include "integration/updater/update_settings.h"
 
 namespace ferroway::integration {
@@ -16,7 +23,83 @@ using namespace updater;
 struct UpdaterState {
   UpdateSettings settings;
   ProgramInfo program;
+  DesktopOs os;
 };
+
+namespace args = framework::args;
+
+// The system has no way to start an installer (a build without the seams).
+constexpr const char* kNoInstaller = "installing updates is not supported on this system";
+
+// Fetches and verifies the offer's package, reporting progress on the page's channel.
+Result<std::string> download_for_page(const UpdaterState& state, const nlohmann::json& input,
+                                      framework::CommandContext& context, std::string_view command,
+                                      UpdateOffer& offer) {
+  auto rid = args::required<framework::ResourceId>(input, "rid", command);
+  if (!rid) return rid.error();
+  auto channel = args::channel(input, "onEvent", command, context);
+  if (!channel) return channel.error();
+  auto options = read_download_args(input, command);
+  if (!options) return options.error();
+  if (!context.resources) return Error{framework::bridge::texts::invalid_resource_id(*rid)};
+  auto kept = context.resources->get<OfferResource>(*rid);
+  if (!kept) return kept.error();
+  // A copy: the offer in the table stays as it was, so the page may try again.
+  offer = (*kept)->offer;
+  const framework::Channel events = *channel;
+  return download_verified(state.settings, offer, *options, [events](const std::string& message) {
+    events.send(framework::json_text_answer(message));
+  });
+}
+
+// Starts the package's installer; on success the program ends and this never returns.
+Result<void> install_package(const UpdaterState& state, const UpdateOffer& offer,
+                             const std::string& package) {
+  // A copy installed from a Debian package is replaced by the offered package through dpkg.
+  if (builtin_packaging_kind() == PackagingKind::deb) {
+    if (!state.os.process_runner || !state.os.process_exit) return Error{kNoInstaller};
+    const DebInstallTarget target{offer.product_name, offer.version, offer.program_args};
+    return install_deb_update(package, target, *state.os.process_runner, *state.os.process_exit);
+  }
+  if (!state.os.shell_open || !state.os.process_exit) return Error{kNoInstaller};
+  const InstallTarget target{offer.product_name, offer.version, offer.windows.install_mode,
+                             offer.windows.installer_args, offer.program_args};
+  return install_update(package, target, *state.os.shell_open, *state.os.process_exit);
+}
+
+framework::CommandResult download_command(const UpdaterState& state, const nlohmann::json& input,
+                                          framework::CommandContext& context) {
+  UpdateOffer offer;
+  auto package = download_for_page(state, input, context, "download", offer);
+  if (!package) return package.error();
+  return nlohmann::json(context.resources->add(std::make_shared<PackageResource>(std::move(*package))));
+}
+
+framework::CommandResult install_command(const UpdaterState& state, const nlohmann::json& input,
+                                         framework::CommandContext& context) {
+  auto update_rid = args::required<framework::ResourceId>(input, "updateRid", "install");
+  if (!update_rid) return update_rid.error();
+  auto bytes_rid = args::required<framework::ResourceId>(input, "bytesRid", "install");
+  if (!bytes_rid) return bytes_rid.error();
+  if (!context.resources) return Error{framework::bridge::texts::invalid_resource_id(*update_rid)};
+  auto offer = context.resources->get<OfferResource>(*update_rid);
+  if (!offer) return offer.error();
+  auto package = context.resources->get<PackageResource>(*bytes_rid);
+  if (!package) return package.error();
+  if (auto installed = install_package(state, (*offer)->offer, (*package)->bytes); !installed) {
+    return installed.error();
+  }
+  return nlohmann::json(nullptr);
+}
+
+framework::CommandResult download_and_install_command(const UpdaterState& state, const nlohmann::json& input,
+                                                      framework::CommandContext& context) {
+  UpdateOffer offer;
+  auto package = download_for_page(state, input, context, "download_and_install", offer);
+  if (!package) return package.error();
+  if (auto installed = install_package(state, offer, *package); !installed) return installed.error();
+  return nlohmann::json(nullptr);
+}
 
 framework::CommandResult check_command(const UpdaterState& state, const nlohmann::json& args,
                                        framework::CommandContext& context) {
@@ -30,7 +113,6 @@ framework::CommandResult check_command(const UpdaterState& state, const nlohmann
 }  // namespace
 
 framework::Service make_updater_service(const config::ShellConfig& config, const DesktopOs& os) {
-  (void)os;
   framework::Service service;
   service.name = kUpdaterServiceName;
   service.settings = config::service_settings(config, service.name);
@@ -44,9 +126,20 @@ framework::Service make_updater_service(const config::ShellConfig& config, const
   auto state = std::make_shared<UpdaterState>();
   state->settings = std::move(*settings);
   state->program = running_program(config.identity.version, config.identity.product_name);
+  state->os = os;
 
   service.commands["check"] = [state](const nlohmann::json& args, framework::CommandContext& context) {
     return check_command(*state, args, context);
+  };
+  service.commands["download"] = [state](const nlohmann::json& args, framework::CommandContext& context) {
+    return download_command(*state, args, context);
+  };
+  service.commands["install"] = [state](const nlohmann::json& args, framework::CommandContext& context) {
+    return install_command(*state, args, context);
+  };
+  service.commands["download_and_install"] = [state](const nlohmann::json& args,
+                                                     framework::CommandContext& context) {
+    return download_and_install_command(*state, args, context);
   };
   return service;
 }

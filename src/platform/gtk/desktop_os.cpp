@@ -1,8 +1,9 @@
 #include "integration/os/desktop_os.h"
 
-#include "integration/updater/deb/spawn_process_runner.h"
 #include "config/shell_config.h"
+#include "integration/updater/deb/spawn_process_runner.h"
 #include "platform/gtk/dbus_link_hand_over.h"
+#include "platform/gtk/process_exit.h"
 #include "platform/gtk/xdg_scheme_registrar.h"
 
 namespace ferroway::integration {
@@ -15,6 +16,7 @@ DesktopOs create_desktop_os() {
   os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(
       identity.identifier + ".desktop", identity.product_name, platform::gtk::running_program_path);
   os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
+  os.process_exit = platform::gtk::make_process_exit();
   return os;
 }
 

@@ -1,0 +1,18 @@
+#include "integration/updater/download_command.h"
+
+#include "integration/updater/verify/minisign_verify.h"
+
+namespace ferroway::integration::updater {
+
+Result<std::string> download_verified(const UpdateSettings& settings, const UpdateOffer& offer,
+                                      const DownloadArgs& args, const ProgressFn& progress) {
+  auto package = download_package(offer, args, progress);
+  if (!package) return package.error();
+  // 8. Verify before anything else sees the bytes.
+  if (auto verified = verify_signature(*package, offer.signature, settings.pubkey); !verified) {
+    return verified.error();
+  }
+  return package;
+}
+
+}  // namespace ferroway::integration::updater
