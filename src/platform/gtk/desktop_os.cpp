@@ -3,6 +3,8 @@
 #include "config/shell_config.h"
 #include "integration/updater/deb/spawn_process_runner.h"
 #include "platform/gtk/dbus_link_hand_over.h"
+#include "platform/gtk/dbus_toaster.h"
+#include "platform/gtk/gio_shell_open.h"
 #include "platform/gtk/process_exit.h"
 #include "platform/gtk/xdg_scheme_registrar.h"
 
@@ -17,6 +19,8 @@ DesktopOs create_desktop_os() {
       identity.identifier + ".desktop", identity.product_name, platform::gtk::running_program_path);
   os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
   os.process_exit = platform::gtk::make_process_exit();
+  os.shell_open = std::make_shared<platform::gtk::GioShellOpen>();
+  os.toaster = std::make_shared<platform::gtk::DbusToaster>();
   return os;
 }
 

@@ -1,0 +1,127 @@
+#include "platform/gtk/dbus_toaster.h"
+
+#include <string>
+
+#include "integration/notification/toast_document.h"
+#include "integration/notification/toast_sound.h"
+#include "platform/gtk/session_bus.h"
+
+namespace ferroway::platform::gtk {
+namespace {
+
+constexpr const char* kName = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr int kCallTimeoutMs = 25'000;
+constexpr int kCapabilitiesTimeoutMs = 2'000;
+constexpr int kDefaultExpiry = -1;  // the server's choice
+
+}  // namespace
+
+struct DbusToaster::Job {
+  DbusToaster* toaster;
+  integration::Toast toast;
+};
+
+GVariant* notify_parameters(const integration::Toast& toast, bool body_markup) {
+  GVariantBuilder actions;  // none: the shell does not react to the notification
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(toast.app_identifier.c_str()));
+  const integration::FreedesktopSound sound = integration::freedesktop_sound(toast.sound);
+  if (sound.suppress) g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+  if (sound.name)
+    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.name->c_str()));
+
+  const std::string body = body_markup ? integration::xml_escape(toast.body) : toast.body;
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", kNotificationAppName, 0u, "", toast.title.c_str(),
+                                       body.c_str(), &actions, &hints, kDefaultExpiry);
+  return parameters;
+}
+
+DbusToaster::~DbusToaster() {
+  if (!thread_.joinable()) return;
+  // The thread drops what is queued, sees the calls in flight settle as cancelled, and ends.
+  stopping_ = true;
+  g_cancellable_cancel(cancellable_);
+  g_main_context_wakeup(context_);
+  thread_.join();
+  g_object_unref(cancellable_);
+  g_main_context_unref(context_);
+}
+
+void DbusToaster::start() {
+  context_ = g_main_context_new();
+  cancellable_ = g_cancellable_new();
+  thread_ = std::thread([this] { run(); });
+}
+
+void DbusToaster::run() {
+  g_main_context_push_thread_default(context_);
+  while (!stopping_ || in_flight_ > 0) g_main_context_iteration(context_, TRUE);
+  if (bus_) g_object_unref(bus_);
+  bus_ = nullptr;
+  g_main_context_pop_thread_default(context_);
+}
+
+Result<void> DbusToaster::show(const integration::Toast& toast) {
+  std::call_once(started_, [this] { start(); });
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      +[](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (!job->toaster->stopping_) job->toaster->send(job->toast);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{this, toast}, +[](gpointer data) { delete static_cast<Job*>(data); });
+  g_source_attach(source, context_);
+  g_source_unref(source);
+  return {};
+}
+
+// Whether the server reads markup in bodies; asked once per connection.
+bool DbusToaster::body_takes_markup() {
+  if (body_markup_) return *body_markup_;
+  GVariant* reply = g_dbus_connection_call_sync(bus_, kName, kPath, kInterface, "GetCapabilities", nullptr,
+                                                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
+                                                kCapabilitiesTimeoutMs, cancellable_, nullptr);
+  if (!reply) return true;  // unknown: escaping is the safe reading, and it is asked again next time
+  bool markup = false;
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(reply, "(as)", &capabilities);
+  const gchar* capability = nullptr;
+  while (g_variant_iter_next(capabilities, "&s", &capability)) {
+    if (g_strcmp0(capability, "body-markup") == 0) markup = true;
+  }
+  g_variant_iter_free(capabilities);
+  g_variant_unref(reply);
+  body_markup_ = markup;
+  return markup;
+}
+
+void DbusToaster::send(const integration::Toast& toast) {
+  if (bus_ && g_dbus_connection_is_closed(bus_)) {  // the bus went away: connect again
+    g_object_unref(bus_);
+    bus_ = nullptr;
+  }
+  if (!bus_) {
+    bus_ = open_session_bus(cancellable_, nullptr);
+    body_markup_.reset();
+    if (!bus_) return;  // no session bus: nothing can be shown, and that is never reported
+  }
+  ++in_flight_;
+  g_dbus_connection_call(
+      bus_, kName, kPath, kInterface, "Notify", notify_parameters(toast, body_takes_markup()),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
+      +[](GObject* bus, GAsyncResult* result, gpointer self) {
+        // The outcome is dropped: a notification that could not be shown is not reported.
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+        if (reply) g_variant_unref(reply);
+        --static_cast<DbusToaster*>(self)->in_flight_;
+      },
+      this);
+}
+
+}  // namespace ferroway::platform::gtk
