@@ -1,7 +1,8 @@
 # Writes OUT: a C++ source defining one string constant per script of SCRIPTS (a list of
 # "name=path" pairs) in NAMESPACE, after including each header of INCLUDES (comma-separated), so the
-# desktop services' page scripts stay plain JavaScript beside their service. Run with cmake -P.
-set(text "// Generated from the desktop services' page scripts; do not edit.\n")
+# page scripts (the bridge's, the desktop services') stay plain JavaScript beside their code. Run with
+# cmake -P.
+set(text "// Generated from page scripts; do not edit.\n")
 string(REPLACE "," ";" headers "${INCLUDES}")
 foreach(header ${headers})
   string(APPEND text "#include \"${header}\"\n")

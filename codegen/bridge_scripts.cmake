@@ -4,9 +4,10 @@ set(bridge_scripts_out ${FERROWAY_GEN_DIR}/config/bridge_scripts.cpp)
 add_custom_command(
   OUTPUT ${bridge_scripts_out}
   COMMAND ${CMAKE_COMMAND} -DOUT=${bridge_scripts_out}
+          -DINCLUDES=framework/bridge/scripts.h -DNAMESPACE=ferroway::framework::bridge
           "-DSCRIPTS=kPageApiScript=${bridge_js_dir}/page_api.js,kTransportScript=${bridge_js_dir}/transport.js"
-          -P ${bridge_js_dir}/embed.cmake
-  DEPENDS ${bridge_js_dir}/page_api.js ${bridge_js_dir}/transport.js ${bridge_js_dir}/embed.cmake
+          -P ${PROJECT_SOURCE_DIR}/cmake/embed_scripts.cmake
+  DEPENDS ${bridge_js_dir}/page_api.js ${bridge_js_dir}/transport.js ${PROJECT_SOURCE_DIR}/cmake/embed_scripts.cmake
   COMMENT "Embedding the page bridge's scripts"
   VERBATIM)
 add_custom_target(ferroway_bridge_scripts DEPENDS ${bridge_scripts_out})
