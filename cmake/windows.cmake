@@ -32,6 +32,8 @@ target_link_libraries(ferroway_win32_text PUBLIC normaliz)
 
 ferroway_sources(base_srcs ${src}/base)
 list(FILTER base_srcs EXCLUDE REGEX "/idna_icu\\.cpp$")
+# The HTTP client needs libcurl, which has no build for the target here; nothing in this build uses it.
+list(FILTER base_srcs EXCLUDE REGEX "/base/http/")
 add_library(ferroway_base STATIC ${base_srcs})
 target_include_directories(ferroway_base PUBLIC ${src})
 target_link_libraries(ferroway_base PUBLIC win_nlohmann_json ferroway_win32_text)

@@ -16,6 +16,7 @@
 #include "integration/os/desktop_os.h"
 #include "integration/updater/update_texts.h"
 #include "integration/updater/updater_service.h"
+#include "unit/shortcut/fake_backend.h"
 
 namespace ferroway::integration {
 namespace {
@@ -111,8 +112,17 @@ TEST(UpdaterService, InsecureEndpointStopsStartUp) {
   const auto service =
       make_updater_service(config_with({{"endpoints", {"http://u.example/"}}, {"pubkey", "k"}}), DesktopOs{});
   ASSERT_TRUE(service.on_build);
-  framework::App* no_app = nullptr;
-  const auto started = service.on_build(*no_app);
+  // Building the application runs the hook; its error is the start-up's.
+  framework::AppBuilder builder;
+  builder.service(service);
+  config::ConfigBundle bundle;
+  bundle.config = config::build_shell_config();
+  bundle.permissions = &config::builtin_permission_table();
+  const auto desktop = std::make_shared<ferroway::testing::FakeDesktop>();
+  const auto started = builder.build(
+      std::move(bundle), [&](const config::ConfigBundle&) -> Result<std::unique_ptr<framework::Backend>> {
+        return std::unique_ptr<framework::Backend>(std::make_unique<ferroway::testing::FakeBackend>(desktop));
+      });
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error().message, updater::texts::kInsecureEndpoint);
 }
