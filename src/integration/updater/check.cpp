@@ -191,14 +191,8 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
     if (!request_url) return request_url.error();
 
     // 4.2-4.3 A client for this request, then GET.
-    http::Request request;
-    request.url = request_url->href();
-    request.headers = headers;
-    request.user_agent = std::string(kUserAgent);
-    request.timeout = args.timeout;
-    request.proxy = args.proxy;
-    request.accept_invalid_certs = settings.transport.accept_invalid_certs;
-    request.accept_invalid_hostnames = settings.transport.accept_invalid_hostnames;
+    const http::Request request =
+        updater_request(request_url->href(), headers, args.timeout, args.proxy, settings.transport);
 
     std::string body;
     bool too_large = false;
@@ -275,6 +269,20 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
   offer.product_name = program.product_name;
   offer.program_args = program.args;
   return std::optional<UpdateOffer>{std::move(offer)};
+}
+
+http::Request updater_request(std::string url, http::HeaderPairs headers,
+                              std::optional<std::chrono::milliseconds> timeout,
+                              std::optional<std::string> proxy, const TransportSwitches& transport) {
+  http::Request request;
+  request.url = std::move(url);
+  request.headers = std::move(headers);
+  request.user_agent = std::string(kUserAgent);
+  request.timeout = timeout;
+  request.proxy = std::move(proxy);
+  request.accept_invalid_certs = transport.accept_invalid_certs;
+  request.accept_invalid_hostnames = transport.accept_invalid_hostnames;
+  return request;
 }
 
 }  // namespace ferroway::integration::updater

@@ -40,6 +40,11 @@ struct ProgramInfo {
 inline constexpr std::string_view kCheckCommand = "check";
 // The update service's product token, sent as User-Agent with every request.
 inline constexpr std::string_view kUserAgent = "ferroway-updater/1.0";
+// A request of the update service to url: its product token, the page's headers, time-out and proxy,
+// and the settings' certificate switches.
+http::Request updater_request(std::string url, http::HeaderPairs headers,
+                              std::optional<std::chrono::milliseconds> timeout,
+                              std::optional<std::string> proxy, const TransportSwitches& transport);
 // A manifest larger than this is refused rather than read into memory.
 inline constexpr std::size_t kMaxManifestBytes = 16u << 20;
 

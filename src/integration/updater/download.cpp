@@ -58,15 +58,9 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
   if (args.timeout) settings.timeout = args.timeout;
 
   // 2. Accept unless set, the product token, the offer's transport.
-  http::Request request;
-  request.url = offer.download_url;
-  request.headers = settings.headers;
+  http::Request request = updater_request(offer.download_url, settings.headers, settings.timeout,
+                                          settings.proxy, settings.transport);
   if (!has_accept(request.headers)) request.headers.emplace_back("Accept", "application/octet-stream");
-  request.user_agent = std::string(kUserAgent);
-  request.timeout = settings.timeout;
-  request.proxy = settings.proxy;
-  request.accept_invalid_certs = settings.transport.accept_invalid_certs;
-  request.accept_invalid_hostnames = settings.transport.accept_invalid_hostnames;
 
   // 3.-7. GET; a success streams into memory with its progress messages.
   std::string package;
