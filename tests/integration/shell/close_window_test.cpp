@@ -1,9 +1,13 @@
 // Closing the MainWindow ends the program, and what the page stored just before is kept for the
 // next run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,79 @@ TEST(CloseWindow, EndsTheProgramAndKeepsCookiesAndLocalStorage) {
   EXPECT_NE((*report)["cookie"].get<std::string>().find("standin=kept-42"), std::string::npos)
       << report->dump();
   EXPECT_TRUE(fs::exists(data.path / "com.balvek.ferroway"));
+}
+
+struct ProcessStat {
+  std::string name;  // cut at 15 characters
+  char state = '?';
+  pid_t parent = 0;
+};
+
+// /proc/PID/stat is "PID (NAME) STATE PPID ...", and the name may hold spaces.
+std::optional<ProcessStat> read_stat(const fs::path& proc_dir) {
+  std::ifstream in(proc_dir / "stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const auto open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  ProcessStat stat;
+  stat.name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 1));
+  rest >> stat.state >> stat.parent;
+  return stat;
+}
+
+std::vector<pid_t> children_named(pid_t parent, std::string_view name) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = read_stat(entry.path());
+    if (stat && stat->parent == parent && stat->name.starts_with(name)) found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+bool process_ended(pid_t pid) {
+  const auto stat = read_stat(fs::path("/proc") / std::to_string(pid));
+  return !stat || stat->state == 'Z' || stat->state == 'X';
+}
+
+TEST(CloseWindow, WhatThePageStoredIsKeptWhenTheEngineIsSlowToWriteIt) {
+  StandIn server;
+  TempDir data;
+  X11View x;
+  ASSERT_TRUE(x.ok());
+
+  ShellProcess first;
+  first.start(server.origin() + "/app?store=slow-7", server.origin() + "/app?panel=tavon", data.path);
+  ASSERT_TRUE(server.wait_report([](const json& r) { return r["page"] == "app" && r["local"] == "slow-7"; }))
+      << first.stderr_text();
+  std::vector<pid_t> network;
+  ASSERT_TRUE(
+      eventually([&] { return !(network = children_named(first.child->pid(), "WebKitNetwork")).empty(); }));
+  std::optional<TopLevel> window;
+  ASSERT_TRUE(eventually([&] { return (window = x.window_of(first.child->pid())).has_value(); }));
+  // The engine's network process, which keeps cookies and localStorage, gets no time for a few
+  // seconds as the window closes: what a busy machine can do to it. The shell waits for it.
+  for (const pid_t pid : network) kill(pid, SIGSTOP);
+  x.request_close(window->id);
+  const auto ended_early = first.child->wait_exit(3s);
+  for (const pid_t pid : network) kill(pid, SIGCONT);
+  EXPECT_FALSE(ended_early.has_value()) << "the shell ended while its engine had not yet written its data";
+  EXPECT_EQ(first.child->wait_exit(), 0) << first.stderr_text();
+  for (const pid_t pid : network)
+    EXPECT_TRUE(process_ended(pid)) << "the engine's network process outlived the shell";
+
+  ShellProcess second;
+  second.start(server.origin() + "/app?after-slow", server.origin() + "/app?panel=tavon", data.path);
+  const auto report = server.wait_report([](const json& r) {
+    return r["page"] == "app" && r["href"].get<std::string>().ends_with("?after-slow");
+  });
+  ASSERT_TRUE(report) << second.stderr_text();
+  EXPECT_EQ((*report)["local"], "slow-7") << report->dump();
+  EXPECT_NE((*report)["cookie"].get<std::string>().find("standin=slow-7"), std::string::npos)
+      << report->dump();
 }
 
 // Keeps every core busy while it lives, so the shell's exit runs on a machine with no time to spare.
