@@ -27,6 +27,7 @@ struct FakeDesktop {
   std::set<std::uint32_t> held_elsewhere;
   std::vector<std::uint32_t> ungrabbed;
   std::function<void(framework::PageMessage, framework::PageReply)> page_messages;  // set by the bridge
+  bool loop_ended = false;  // exit() then answers that there is no loop left to end
 
   void record(std::string request) {
     std::lock_guard lock(mutex);
@@ -111,7 +112,10 @@ class FakeBackend final : public framework::Backend {
     on_ready();
     return 0;
   }
-  bool exit(int) override { return true; }
+  bool exit(int code) override {
+    desktop_->record("exit " + std::to_string(code));
+    return !desktop_->loop_ended;
+  }
 
  private:
   std::shared_ptr<FakeDesktop> desktop_;
