@@ -182,5 +182,70 @@ TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
   EXPECT_LT(flooded.load(), kFlood);
 }
 
+TEST(LocalScheme, AFloodIsDroppedOnceItsPageMovesOn) {
+  StandIn server;
+  TempDir data;
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  constexpr int kFlood = 20000;
+
+  framework::PlatformOptions options;
+  options.identifier = "com.balvek.ferroway.test";
+  options.trusted_certificate_path = certificate().string();
+  framework::AppBuilder builder;
+  std::atomic<int> served{0};
+  std::atomic<int> served_when_moved{-1};
+  std::thread driver;
+  builder.setup([&](framework::App& app) -> Result<void> {
+    app.backend().register_local_scheme("fwlocal", [&](const framework::SchemeRequest&) {
+      std::this_thread::sleep_for(2ms);
+      served++;
+      framework::SchemeResponse response;
+      response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", server.origin()}};
+      response.body = "x";
+      return response;
+    });
+    framework::WindowSettings window;
+    window.label = "flood";
+    window.url = server.origin() + "/app";
+    if (auto created = app.create_window(window); !created) return created.error();
+    driver = std::thread([&] {
+      const auto finish = [&app] { app.on_main_thread([&app] { app.exit(0); }); };
+      if (!server.wait_report([](const json& r) { return r["page"] == "app"; }, 60s)) return finish();
+      app.on_main_thread([&app] {
+        (void)app.backend().evaluate_script(
+            "flood", "for (let i = 0; i < " + std::to_string(kFlood) +
+                         "; i++) fetch('fwlocal://localhost/flood/' + i).catch(() => {});");
+      });
+      if (!eventually([&] { return served >= 300; }, 60s)) return finish();
+      app.on_main_thread(
+          [&app, &server] { (void)app.backend().navigate("flood", server.origin() + "/app?moved"); });
+      if (!server.wait_report(
+              [](const json& r) {
+                return r["page"] == "app" && r["href"].get<std::string>().ends_with("?moved");
+              },
+              60s)) {
+        return finish();
+      }
+      served_when_moved = served.load();
+      // Long enough for the two workers to serve several hundred more, were the rest still queued.
+      std::this_thread::sleep_for(1s);
+      finish();
+    });
+    return {};
+  });
+  auto app = builder.build(config::ConfigBundle{}, [&](const config::ConfigBundle&) {
+    return framework::create_platform_backend(options);
+  });
+  ASSERT_TRUE(app) << app.error().message;
+  const auto ended = (*app)->run();
+  driver.join();
+  ASSERT_TRUE(ended);
+
+  ASSERT_GE(served_when_moved.load(), 300) << "the page never moved on";
+  // At most what was on the workers as the page moved on is still served after it.
+  EXPECT_LE(served.load() - served_when_moved.load(), 4) << "served " << served.load() << " in all";
+}
+
 }  // namespace
 }  // namespace ferroway::testing
