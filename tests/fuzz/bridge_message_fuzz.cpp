@@ -2,9 +2,10 @@
 // that decode, the whole dispatch with every command admitted, so the argument readers of the core
 // services see hostile arguments too. Nothing may crash, hang or answer twice.
 //
-// The first byte shapes the page around the message: a body padded past the size limit (refused with
-// the size text, whatever it holds), a table that denies everything (the channel fetch included), and
-// a newer document committing before or after the message arrives.
+// The first byte shapes the page around the message and the rest is the message: a body padded past
+// the size limit (refused with the size text, whatever it holds), a table that denies everything (the
+// channel fetch included), and a newer document committing before or after the message arrives. The
+// byte is not part of the body, so every shape meets well-formed calls too (tests/fuzz/seeds/).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,9 @@ constexpr std::uint8_t kCommitAfter = 0x40;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::uint8_t shape = size > 0 ? data[0] : 0;
-  std::string body(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const std::uint8_t shape = data[0];
+  std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
   const bool oversized = (shape & kOversized) == kOversized;
   if (oversized) body.resize(bridge::kMaxMessageBytes + 1, ' ');
 
