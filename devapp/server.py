@@ -103,7 +103,12 @@ class Handler(BaseHTTPRequestHandler):
         try:
             body = json.loads(raw or b"null")
         except ValueError:
-            return self.send(400, b"bad json\n", "text/plain")
+            body = None
+        # A report is a JSON object. Anything else (an empty body from a page torn down mid-send, say)
+        # is kept apart, so no test mistakes it for one.
+        if not isinstance(body, dict):
+            self.journal.write({"kind": "bad-report", "length": length, "raw": raw.decode("utf-8", "replace")})
+            return self.send(400, b"a report is a JSON object\n", "text/plain")
         self.journal.write({"kind": "report", "body": body})
         self.send(204, b"", "text/plain")
 

@@ -13,15 +13,20 @@
 namespace ferroway::testing {
 namespace {
 
-TEST(LocalScheme, AnswersFetchesFromAnHttpsPageFromAWorker) {
-  StandIn server;
-  TempDir data;
+// The engine of a test: browsing data in `data`, the stand-in's certificate trusted.
+framework::PlatformOptions engine_options(const TempDir& data) {
   setenv("XDG_DATA_HOME", data.path.c_str(), 1);
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-
   framework::PlatformOptions options;
   options.identifier = "com.balvek.ferroway.test";
   options.trusted_certificate_path = certificate().string();
+  return options;
+}
+
+TEST(LocalScheme, AnswersFetchesFromAnHttpsPageFromAWorker) {
+  StandIn server;
+  TempDir data;
+  const framework::PlatformOptions options = engine_options(data);
   framework::AppBuilder builder;
   std::atomic<bool> on_worker{false};
   std::string asked_url, asked_label, asked_start;
@@ -91,13 +96,9 @@ std::string local_page(const std::string& server) {
 TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
   StandIn server;
   TempDir data;
-  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   constexpr int kFlood = 20000;
 
-  framework::PlatformOptions options;
-  options.identifier = "com.balvek.ferroway.test";
-  options.trusted_certificate_path = certificate().string();
+  const framework::PlatformOptions options = engine_options(data);
   framework::AppBuilder builder;
   std::atomic<int> flooded{0};
   std::thread driver;
@@ -185,13 +186,9 @@ TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
 TEST(LocalScheme, AFloodIsDroppedOnceItsPageMovesOn) {
   StandIn server;
   TempDir data;
-  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   constexpr int kFlood = 20000;
 
-  framework::PlatformOptions options;
-  options.identifier = "com.balvek.ferroway.test";
-  options.trusted_certificate_path = certificate().string();
+  const framework::PlatformOptions options = engine_options(data);
   framework::AppBuilder builder;
   std::atomic<int> served{0};
   std::atomic<int> served_when_moved{-1};
