@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "framework/bridge/resource_table.h"
 #include "integration/updater/check_command.h"
@@ -99,7 +100,13 @@ long peak_rss_kb() {
 void BM_DownloadBesideCurl(benchmark::State& state) {
   ferroway::testing::clear_proxy_environment();
   constexpr size_t kSize = 100'000'000;
-  server().put("package.bin", std::string(kSize, 'p'));
+  {
+    // Written in pieces: a 100 MB string here would raise the peak the measurement starts from.
+    std::ofstream file(server().root() / "package.bin", std::ios::binary);
+    const std::string piece(1 << 20, 'p');
+    for (size_t written = 0; written < kSize; written += piece.size())
+      file.write(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), kSize - written)));
+  }
   UpdateOffer offer;
   offer.download_url = server().url("/file/package.bin");
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/huge_pages.h"
 #include "framework/bridge/args.h"
 #include "integration/updater/check.h"
 #include "integration/updater/update_texts.h"
@@ -72,7 +73,10 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
     content_length = head.content_length;
     if (content_length && *content_length > max_bytes) return false;
     // The announced size is reserved at once, so the package never needs a second copy.
-    if (content_length) package.reserve(static_cast<std::size_t>(*content_length));
+    if (content_length) {
+      package.reserve(static_cast<std::size_t>(*content_length));
+      prefer_huge_pages(package.data(), package.capacity());
+    }
     return true;
   };
   receiver.on_chunk = [&](std::string_view chunk) {
