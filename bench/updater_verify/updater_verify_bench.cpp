@@ -16,6 +16,7 @@
 
 #include "base/base64.h"
 #include "integration/updater/verify/minisign_verify.h"
+#include "unit/updater_install/test_tools.h"
 
 namespace {
 
@@ -23,27 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t kPackageBytes = 100u * 1024 * 1024;
 
-// Runs argv in cwd; returns its exit status (or -1) and adds the CPU time it used to *cpu_seconds.
-int run(const std::vector<std::string>& argv, const fs::path& cwd, double* cpu_seconds = nullptr) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
-  if (cpu_seconds) {
-    *cpu_seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  }
-  return WEXITSTATUS(status);
-}
+using ferroway::test::run_tool;
 
 std::string read_file(const fs::path& path) {
   std::string bytes(fs::file_size(path), '\0');
@@ -68,9 +49,10 @@ struct Fixture {
     }
     std::ofstream(dir / "package.bin", std::ios::binary) << package;
     bool made =
-        run({"minisign", "-G", "-W", "-p", "key.pub", "-s", "key.sec"}, dir) == 0 &&
-        run({"minisign", "-S", "-s", "key.sec", "-m", "package.bin", "-x", "hashed.sig"}, dir) == 0 &&
-        run({"minisign", "-S", "-l", "-s", "key.sec", "-m", "package.bin", "-x", "legacy.sig"}, dir) == 0;
+        run_tool({"minisign", "-G", "-W", "-p", "key.pub", "-s", "key.sec"}, dir) == 0 &&
+        run_tool({"minisign", "-S", "-s", "key.sec", "-m", "package.bin", "-x", "hashed.sig"}, dir) == 0 &&
+        run_tool({"minisign", "-S", "-l", "-s", "key.sec", "-m", "package.bin", "-x", "legacy.sig"}, dir) ==
+            0;
     if (!made) std::fprintf(stderr, "minisign could not make the fixture\n");
     key_b64 = ferroway::base64::encode(read_file(dir / "key.pub"));
     hashed_b64 = ferroway::base64::encode(read_file(dir / "hashed.sig"));
@@ -110,8 +92,8 @@ void BM_MinisignToolVerifyHashed(benchmark::State& state) {
   auto& f = fixture();
   double cpu_seconds = 0;
   for (auto _ : state) {
-    if (run({"minisign", "-V", "-q", "-p", "key.pub", "-m", "package.bin", "-x", "hashed.sig"}, f.dir,
-            &cpu_seconds) != 0) {
+    if (run_tool({"minisign", "-V", "-q", "-p", "key.pub", "-m", "package.bin", "-x", "hashed.sig"}, f.dir,
+                 &cpu_seconds) != 0) {
       state.SkipWithError("minisign -V failed");
     }
   }

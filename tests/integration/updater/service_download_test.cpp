@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "base/base64.h"
 #include "config/shell_config.h"
 #include "framework/bridge/bridge.h"
@@ -14,6 +12,7 @@
 #include "integration/updater/update_server.h"
 #include "integration/updater/updater_service.h"
 #include "unit/bridge/fake_host.h"
+#include "unit/bridge/queued_bridge.h"
 
 namespace ferroway::integration {
 namespace {
@@ -60,27 +59,12 @@ class ServiceDownload : public ::testing::Test {
     setup.services = [this](std::string_view name) -> const framework::Service* {
       return name == service.name ? &service : nullptr;
     };
-    setup.spawn = [this](std::function<void()> task) { queue.push_back(std::move(task)); };
-    setup.post_main = [this](std::function<void()> work) { queue.push_back(std::move(work)); };
     setup.host = host;
-    bridge = std::make_unique<framework::bridge::Bridge>(std::move(setup));
+    queued.build(std::move(setup));
   }
 
   std::pair<bool, json> call(const std::string& command, const json& args) {
-    std::pair<bool, json> answer{false, nullptr};
-    bridge->handle(
-        framework::PageMessage{"main", "main", "fwlocal://localhost/index.html",
-                               json{{"id", 1}, {"cmd", "plugin:updater|" + command}, {"args", args}}.dump(),
-                               1},
-        [&](bool ok, const std::string& text) {
-          answer = {ok, json::parse(text)};
-        });
-    while (!queue.empty()) {
-      auto next = std::move(queue.front());
-      queue.pop_front();
-      next();
-    }
-    return answer;
+    return queued.call("plugin:updater|" + command, "fwlocal://localhost/index.html", args);
   }
 
   // The messages the page's channel 7 received, in order.
@@ -105,8 +89,7 @@ class ServiceDownload : public ::testing::Test {
   std::shared_ptr<RecordingOpen> open = std::make_shared<RecordingOpen>();
   DesktopOs os;
   framework::Service service;
-  std::unique_ptr<framework::bridge::Bridge> bridge;
-  std::deque<std::function<void()>> queue;
+  ferroway::testing::QueuedBridge queued;
 };
 
 TEST_F(ServiceDownload, PlaceholderKeyRejectsAfterTheWholeDownload) {
@@ -159,7 +142,7 @@ TEST_F(ServiceDownload, SignedPackageIsKeptThenInstalled) {
   ASSERT_EQ(open->opened.size(), 1u);
   EXPECT_EQ(ferroway::testing::read_file(open->opened[0]), package);
   fs::remove_all(fs::path(open->opened[0]).parent_path());
-  queue.clear();
+  queued.queue.clear();
   // A package handle of the wrong kind is refused.
   EXPECT_EQ(call("install", {{"updateRid", rid}, {"bytesRid", rid}}).second,
             "The resource id " + rid.dump() + " is invalid.");

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "config/permissions/permission_table.h"
 #include "framework/bridge/acl.h"
 #include "framework/bridge/bridge.h"
+#include "unit/bridge/queued_bridge.h"
 
 namespace ferroway::framework::bridge {
 namespace {
@@ -33,29 +32,16 @@ class BuiltInTable : public ::testing::Test {
       const auto it = services.find(std::string(name));
       return it == services.end() ? nullptr : &it->second;
     };
-    setup.spawn = [this](std::function<void()> task) { queue.push_back(std::move(task)); };
-    setup.post_main = [this](std::function<void()> work) { queue.push_back(std::move(work)); };
-    bridge = std::make_unique<Bridge>(std::move(setup));
+    queued.build(std::move(setup));
   }
 
   std::pair<bool, json> call(const std::string& command, const std::string& url,
                              const std::string& window = "main") {
-    std::pair<bool, json> answer{false, nullptr};
-    bridge->handle(PageMessage{window, window, url, json{{"id", 1}, {"cmd", command}}.dump(), 1},
-                   [&](bool ok, const std::string& text) {
-                     answer = {ok, json::parse(text)};
-                   });
-    while (!queue.empty()) {
-      auto next = std::move(queue.front());
-      queue.pop_front();
-      next();
-    }
-    return answer;
+    return queued.call(command, url, json::object(), window);
   }
 
   std::map<std::string, Service> services;
-  std::deque<std::function<void()>> queue;
-  std::unique_ptr<Bridge> bridge;
+  ferroway::testing::QueuedBridge queued;
 };
 
 TEST_F(BuiltInTable, TheWebApplicationIsRefusedWithTheTablesText) {

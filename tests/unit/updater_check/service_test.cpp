@@ -7,8 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <deque>
-
 #include "config/permissions/permission_table.h"
 #include "config/shell_config.h"
 #include "framework/bridge/acl.h"
@@ -16,6 +14,7 @@
 #include "integration/os/desktop_os.h"
 #include "integration/updater/update_texts.h"
 #include "integration/updater/updater_service.h"
+#include "unit/bridge/queued_bridge.h"
 #include "unit/shortcut/fake_backend.h"
 
 namespace ferroway::integration {
@@ -61,28 +60,14 @@ struct BridgeWithUpdater {
     setup.services = [this](std::string_view name) -> const framework::Service* {
       return name == service.name ? &service : nullptr;
     };
-    setup.spawn = [this](std::function<void()> task) { queue.push_back(std::move(task)); };
-    setup.post_main = [this](std::function<void()> work) { queue.push_back(std::move(work)); };
-    bridge = std::make_unique<framework::bridge::Bridge>(std::move(setup));
+    queued.build(std::move(setup));
   }
   std::pair<bool, json> call(const std::string& command, const std::string& url,
                              const json& args = json::object()) {
-    std::pair<bool, json> answer{false, nullptr};
-    bridge->handle(framework::PageMessage{"main", "main", url,
-                                          json{{"id", 1}, {"cmd", command}, {"args", args}}.dump(), 1},
-                   [&](bool ok, const std::string& text) {
-                     answer = {ok, json::parse(text)};
-                   });
-    while (!queue.empty()) {
-      auto next = std::move(queue.front());
-      queue.pop_front();
-      next();
-    }
-    return answer;
+    return queued.call(command, url, args);
   }
   framework::Service service;
-  std::deque<std::function<void()>> queue;
-  std::unique_ptr<framework::bridge::Bridge> bridge;
+  ferroway::testing::QueuedBridge queued;
 };
 
 TEST(UpdaterService, BuiltInTableRefusesEveryCommandAndNothingIsSent) {

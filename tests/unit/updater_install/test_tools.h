@@ -3,6 +3,7 @@
 // Small helpers for the updater tests: a private temporary folder, files, and running the real
 // minisign and zip tools with argument vectors.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,10 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs argv in cwd with stdin and stdout on /dev/null; returns the exit status, or -1.
-inline int run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+// Runs argv in cwd with stdin and stdout on /dev/null; returns the exit status, or -1. With
+// cpu_seconds, the CPU time the tool used is added to it.
+inline int run_tool(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                    double* cpu_seconds = nullptr) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -57,7 +60,12 @@ inline int run_tool(const std::vector<std::string>& argv, const std::filesystem:
     ::_exit(127);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  if (cpu_seconds) {
+    *cpu_seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   return WEXITSTATUS(status);
 }
 
