@@ -58,7 +58,10 @@ Result<void> install_package(const UpdaterState& state, const UpdateOffer& offer
   // A copy installed from a Debian package is replaced by the offered package through dpkg.
   if (builtin_packaging_kind() == PackagingKind::deb) {
     if (!state.os.process_runner || !state.os.process_exit) return Error{kNoInstaller};
-    const DebInstallTarget target{offer.product_name, offer.version, offer.program_args};
+    DebInstallTarget target;
+    target.product_name = offer.product_name;
+    target.version = offer.version;
+    target.program_args = offer.program_args;
     return install_deb_update(package, target, *state.os.process_runner, *state.os.process_exit);
   }
   if (!state.os.shell_open || !state.os.process_exit) return Error{kNoInstaller};

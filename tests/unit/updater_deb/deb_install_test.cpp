@@ -1,7 +1,9 @@
 #include "integration/updater/deb/deb_install.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ class DebInstall : public ::testing::Test {
     write_script(root_ / "ferroway", "printf '%s\\n' \"$@\" > '" + (root_ / "relaunch.tmp").string() +
                                          "'\nmv '" + (root_ / "relaunch.tmp").string() + "' '" +
                                          (root_ / "relaunched").string() + "'");
-    target_ = {"Ferroway", "0.2.0", {}, (root_ / "ferroway").string()};
+    target_ = {"Ferroway", "0.2.0", {}, (root_ / "ferroway").string(), std::nullopt};
   }
 
   void TearDown() override {
@@ -128,9 +130,23 @@ TEST_F(DebInstall, SuccessWritesThePackageInstallsItStartsTheShellAgainAndEndsWi
   stand_in_pkexec("exit 0");
   target_.program_args = {"ferroway://app/projects/7?tab=a b", "--name=x y", "", "$HOME;`id`"};
   const std::string package("!<arch>\ndebian-binary\0\x01\xff", 24);
+  // Stands for this shell, which goes on running (and holding Control+K) until its exit is done.
+  const pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    pause();
+    _exit(0);
+  }
+  target_.started_after = running;
 
   const auto outcome = install(package);
   ASSERT_EQ(outcome.exit_code, 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fs::exists(root_ / "relaunched")) << "the new copy started while the old one still ran";
+  // Ended but not yet reaped by its parent, as a program is just after its exit: that counts as ended.
+  kill(running, SIGKILL);
+  const bool relaunched = wait_for(root_ / "relaunched");
+  waitpid(running, nullptr, 0);
 
   // dpkg was asked, through pkexec, to install the package written to a new package directory.
   const auto args = lines(read_file(root_ / "pkexec.args"));
@@ -151,7 +167,7 @@ TEST_F(DebInstall, SuccessWritesThePackageInstallsItStartsTheShellAgainAndEndsWi
   EXPECT_EQ(read_file(written), package);  // left in place, as on Windows
 
   // The installed shell started again with this one's arguments, each intact.
-  ASSERT_TRUE(wait_for(root_ / "relaunched"));
+  ASSERT_TRUE(relaunched);
   EXPECT_EQ(lines(read_file(root_ / "relaunched")), target_.program_args);
 }
 

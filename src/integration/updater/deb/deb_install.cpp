@@ -1,5 +1,7 @@
 #include "integration/updater/deb/deb_install.h"
 
+#include <unistd.h>
+
 #include "integration/updater/deb/deb_texts.h"
 #include "integration/updater/install/install_environment.h"
 #include "integration/updater/install/package_directory.h"
@@ -16,6 +18,18 @@ constexpr int kPkexecNotAuthorized = 127;
 
 std::vector<std::string> deb_install_command(const std::string& package_path) {
   return {"pkexec", "dpkg", "-i", package_path};
+}
+
+std::vector<std::string> relaunch_command(const std::string& program, const std::vector<std::string>& args,
+                                          int pid) {
+  // The arguments go to the script as its own positional parameters, never into its text.
+  static constexpr const char* kWaitThenStart =
+      "n=0; while [ \"$n\" -lt 600 ] && [ -r \"/proc/$1/stat\" ] && "
+      "! grep -qs '^[0-9]* (.*) Z ' \"/proc/$1/stat\"; do sleep 0.1; n=$((n + 1)); done; shift; exec \"$@\"";
+  std::vector<std::string> command{"/bin/sh",           "-c",   kWaitThenStart, "ferroway-relaunch",
+                                   std::to_string(pid), program};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
 }
 
 Result<std::filesystem::path> write_deb_package(const std::string& package, const DebInstallTarget& target) {
@@ -38,10 +52,9 @@ Result<void> install_deb_update(const std::string& package, const DebInstallTarg
   if (*status == kPkexecDismissed || *status == kPkexecNotAuthorized) return Error{kDebAuthenticationFailed};
   if (*status != 0) return Error{kDebInstallFailed};
 
-  // 3. The installed shell again, with this one's arguments; then this one ends.
-  std::vector<std::string> relaunch{target.installed_program};
-  relaunch.insert(relaunch.end(), target.program_args.begin(), target.program_args.end());
-  (void)runner.start(relaunch);
+  // 3. The installed shell again, with this one's arguments, once this one has ended; then this one ends.
+  (void)runner.start(relaunch_command(target.installed_program, target.program_args,
+                                      target.started_after.value_or(static_cast<int>(getpid()))));
   exit.exit(0);
   return {};  // not reached: the compiler does not carry [[noreturn]] through the virtual call
 }
