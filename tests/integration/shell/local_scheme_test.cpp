@@ -93,11 +93,14 @@ std::string local_page(const std::string& server) {
          "</script>";
 }
 
+// A remote page's flood of requests at the local scheme, none of them awaited.
+constexpr int kFlood = 20000;
+const std::string kFloodScript = "for (let i = 0; i < " + std::to_string(kFlood) +
+                                 "; i++) fetch('fwlocal://localhost/flood/' + i).catch(() => {});";
+
 TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
   StandIn server;
   TempDir data;
-  constexpr int kFlood = 20000;
-
   const framework::PlatformOptions options = engine_options(data);
   framework::AppBuilder builder;
   std::atomic<int> flooded{0};
@@ -136,11 +139,7 @@ TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
           !server.wait_report([](const json& r) { return r["page"] == "local-ready"; }, 60s)) {
         return finish();
       }
-      app.on_main_thread([&app] {
-        (void)app.backend().evaluate_script(
-            "flood", "for (let i = 0; i < " + std::to_string(kFlood) +
-                         "; i++) fetch('fwlocal://localhost/flood/' + i).catch(() => {});");
-      });
+      app.on_main_thread([&app] { (void)app.backend().evaluate_script("flood", kFloodScript); });
       // The flood is under way once a few hundred have been served.
       if (!eventually([&] { return flooded >= 300; }, 60s)) return finish();
       app.on_main_thread([&app] { (void)app.backend().evaluate_script("local", "window.__probe();"); });
@@ -186,8 +185,6 @@ TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
 TEST(LocalScheme, AFloodIsDroppedOnceItsPageMovesOn) {
   StandIn server;
   TempDir data;
-  constexpr int kFlood = 20000;
-
   const framework::PlatformOptions options = engine_options(data);
   framework::AppBuilder builder;
   std::atomic<int> served{0};
@@ -209,11 +206,7 @@ TEST(LocalScheme, AFloodIsDroppedOnceItsPageMovesOn) {
     driver = std::thread([&] {
       const auto finish = [&app] { app.on_main_thread([&app] { app.exit(0); }); };
       if (!server.wait_report([](const json& r) { return r["page"] == "app"; }, 60s)) return finish();
-      app.on_main_thread([&app] {
-        (void)app.backend().evaluate_script(
-            "flood", "for (let i = 0; i < " + std::to_string(kFlood) +
-                         "; i++) fetch('fwlocal://localhost/flood/' + i).catch(() => {});");
-      });
+      app.on_main_thread([&app] { (void)app.backend().evaluate_script("flood", kFloodScript); });
       if (!eventually([&] { return served >= 300; }, 60s)) return finish();
       app.on_main_thread(
           [&app, &server] { (void)app.backend().navigate("flood", server.origin() + "/app?moved"); });
