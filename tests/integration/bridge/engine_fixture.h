@@ -69,14 +69,19 @@ class Engine {
 
   WebKitWebView* view(const std::string& label) {
     if (!backend_->has_window(label)) {
-      framework::WindowSettings settings;
-      settings.label = label;
-      settings.title = label;
-      settings.width = 400;
-      settings.height = 300;
-      EXPECT_TRUE(backend_->create_window(settings).ok());
+      EXPECT_TRUE(backend_->create_window(window_settings(label)).ok());
     }
     return backend_->window_state(label)->view;
+  }
+
+  // Admits `service` for "main" and opens "main" with the service's page scripts; whether the window
+  // was created.
+  bool open_main_with_service(framework::Service service) {
+    framework::WindowSettings settings = window_settings("main");
+    settings.init_scripts = service.page_scripts;
+    if (!backend_->create_window(settings).ok()) return false;
+    extra_services[service.name] = std::move(service);
+    return true;
   }
 
   // Loads url (or html under base_url) and waits for the load to finish (a failed load finishes
@@ -150,6 +155,15 @@ class Engine {
   std::map<std::string, framework::Service> extra_services;
 
  private:
+  static framework::WindowSettings window_settings(const std::string& label) {
+    framework::WindowSettings settings;
+    settings.label = label;
+    settings.title = label;
+    settings.width = 400;
+    settings.height = 300;
+    return settings;
+  }
+
   Engine() {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
     // Browsing data of its own, so test processes running side by side never share a profile.

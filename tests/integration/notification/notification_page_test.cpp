@@ -39,15 +39,8 @@ class NotificationPage : public ::testing::Test {
     if (engine.extra_services.count("notification")) return;
     integration::DesktopOs os;
     os.toaster = std::make_shared<platform::gtk::DbusToaster>();
-    auto service = integration::make_notification_service(config::build_shell_config(), os);
-    framework::WindowSettings settings;
-    settings.label = "main";
-    settings.title = "main";
-    settings.width = 400;
-    settings.height = 300;
-    settings.init_scripts = service.page_scripts;
-    ASSERT_TRUE(engine.backend().create_window(settings).ok());
-    engine.extra_services["notification"] = std::move(service);
+    ASSERT_TRUE(engine.open_main_with_service(
+        integration::make_notification_service(config::build_shell_config(), os)));
   }
 
   // The notifications shown up to and including the one titled summary (in the order they reached

@@ -76,15 +76,8 @@ class ClickScript : public ::testing::Test {
     if (engine.extra_services.count("opener")) return;
     integration::DesktopOs os;
     os.shell_open = shell();
-    auto service = integration::make_opener_service(config::build_shell_config(), os);
-    framework::WindowSettings settings;
-    settings.label = "main";
-    settings.title = "main";
-    settings.width = 400;
-    settings.height = 300;
-    settings.init_scripts = service.page_scripts;
-    ASSERT_TRUE(engine.backend().create_window(settings).ok());
-    engine.extra_services["opener"] = std::move(service);
+    ASSERT_TRUE(
+        engine.open_main_with_service(integration::make_opener_service(config::build_shell_config(), os)));
   }
 
   // Whether the click was cancelled before the page's own window listener saw it.
