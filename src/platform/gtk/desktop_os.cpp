@@ -15,8 +15,8 @@ DesktopOs create_desktop_os() {
   DesktopOs os;
   os.process_runner = updater::make_spawn_process_runner();
   const config::ShellIdentity identity = config::build_shell_config().identity;
-  os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(
-      identity.identifier + ".desktop", identity.product_name, platform::gtk::running_program_path);
+  os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(identity.identifier, identity.product_name,
+                                                                 platform::gtk::running_program_path);
   os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
   os.process_exit = platform::gtk::make_process_exit();
   os.shell_open = std::make_shared<platform::gtk::GioShellOpen>();

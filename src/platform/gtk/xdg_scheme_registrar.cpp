@@ -1,10 +1,16 @@
 #include "platform/gtk/xdg_scheme_registrar.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ferroway::platform::gtk {
@@ -71,7 +77,25 @@ Result<GKeyFile*> load(const std::string& path) {
   return file;
 }
 
-Result<void> save(GKeyFile* file, const std::string& path) {
+// Where path's symbolic links end: a file kept elsewhere (a user's dotfiles) is edited there, and the
+// link stays.
+std::string through_links(std::string path) {
+  for (int hops = 0; hops < 40 && g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK); ++hops) {
+    g_autofree gchar* target = g_file_read_link(path.c_str(), nullptr);
+    if (!target) break;
+    if (g_path_is_absolute(target)) {
+      path = target;
+    } else {
+      g_autofree gchar* folder = g_path_get_dirname(path.c_str());
+      path = std::string(folder) + "/" + target;
+    }
+  }
+  return path;
+}
+
+// Saves by replacing the file at the end of path's links, so a reader never sees half a file.
+Result<void> save(GKeyFile* file, const std::string& link) {
+  const std::string path = through_links(link);
   g_autofree gchar* folder = g_path_get_dirname(path.c_str());
   if (g_mkdir_with_parents(folder, 0700) != 0)
     return Error{std::string(folder) + ": cannot create the folder"};
@@ -79,6 +103,37 @@ Result<void> save(GKeyFile* file, const std::string& path) {
   const bool saved = g_key_file_save_to_file(file, path.c_str(), &error);
   if (!saved) return Error{path + ": " + take_error(error)};
   return {};
+}
+
+// The program an Exec line starts: its first word unquoted as the desktop entry format quotes it
+// (the key file has already undone its own escapes), with the field code "%%" read back as "%".
+std::optional<std::string> exec_program(const gchar* exec) {
+  gchar** words = nullptr;
+  if (!exec || !g_shell_parse_argv(exec, nullptr, &words, nullptr)) return std::nullopt;
+  std::string quoted = words[0] ? words[0] : "";
+  g_strfreev(words);
+  std::string program;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    program += quoted[i];
+    if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%') ++i;
+  }
+  return program;
+}
+
+// Whether entry starts program. A bare name is looked up on PATH, as the desktop does: the installed
+// entry names "ferroway", found as /usr/bin/ferroway.
+bool runs_program(GKeyFile* entry, const std::string& program) {
+  g_autofree gchar* exec = g_key_file_get_string(entry, kEntryGroup, "Exec", nullptr);
+  auto word = exec_program(exec);
+  if (!word || word->empty()) return false;
+  if (word->find('/') == std::string::npos) {
+    g_autofree gchar* found = g_find_program_in_path(word->c_str());
+    if (!found) return false;
+    word = found;
+  }
+  if (*word == program) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(*word, program, error);
 }
 
 // The desktop file of type's default handler, looked up as the MIME applications specification says:
@@ -113,14 +168,23 @@ std::optional<std::string> default_handler_file(const std::string& type) {
 
 class XdgSchemeRegistrar final : public integration::SchemeRegistrar {
  public:
-  XdgSchemeRegistrar(std::string desktop_id, std::string name,
+  XdgSchemeRegistrar(const std::string& app_id, std::string name,
                      std::function<Result<std::string>()> program_path)
-      : desktop_id_(std::move(desktop_id)), name_(std::move(name)), program_path_(std::move(program_path)) {}
+      : installed_id_(app_id + ".desktop"),
+        desktop_id_(app_id + ".LinkHandler.desktop"),
+        lock_file_(std::string(g_get_user_runtime_dir()) + "/" + app_id + ".scheme-registration.lock"),
+        name_(std::move(name)),
+        program_path_(std::move(program_path)) {}
 
   Result<void> register_scheme(const std::string& scheme) override {
     auto program = program_path_();
     if (!program) return program.error();
-    // The shell's own entry: this program, handed the link as its one argument.
+    auto lock = lock_registration();
+    if (!lock) return lock.error();
+    // The installed entry already opens the scheme with this program: it only becomes the default.
+    if (installed_entry_handles(scheme, *program)) return make_default(scheme, installed_id_);
+
+    // Else the registrar's own entry: this program, handed the link as its one argument.
     auto entry = load(desktop_file());
     if (!entry) return entry.error();
     g_key_file_set_string(*entry, kEntryGroup, "Type", "Application");
@@ -135,21 +199,12 @@ class XdgSchemeRegistrar final : public integration::SchemeRegistrar {
     auto saved = save(*entry, desktop_file());
     g_key_file_free(*entry);
     if (!saved) return saved;
-
-    // The user's default for the scheme, listed first among the added associations too.
-    auto defaults = load(mimeapps_file());
-    if (!defaults) return defaults.error();
-    write_list(*defaults, kDefaultGroup, mime_type(scheme), {desktop_id_});
-    auto added = read_list(*defaults, kAddedGroup, mime_type(scheme));
-    std::erase(added, desktop_id_);
-    added.insert(added.begin(), desktop_id_);
-    write_list(*defaults, kAddedGroup, mime_type(scheme), added);
-    saved = save(*defaults, mimeapps_file());
-    g_key_file_free(*defaults);
-    return saved;
+    return make_default(scheme, desktop_id_);
   }
 
   Result<void> unregister_scheme(const std::string& scheme) override {
+    auto lock = lock_registration();
+    if (!lock) return lock.error();
     // The scheme leaves the entry; an entry with no scheme left goes.
     if (g_file_test(desktop_file().c_str(), G_FILE_TEST_EXISTS)) {
       auto entry = load(desktop_file());
@@ -166,14 +221,14 @@ class XdgSchemeRegistrar final : public integration::SchemeRegistrar {
       g_key_file_free(*entry);
       if (!done) return done;
     }
-    // Only this entry leaves the associations: another program's default stays.
+    // Only the shell's entries leave the associations: another program's default stays.
     if (!g_file_test(mimeapps_file().c_str(), G_FILE_TEST_EXISTS)) return {};
     auto defaults = load(mimeapps_file());
     if (!defaults) return defaults.error();
     bool changed = false;
     for (const char* group : {kDefaultGroup, kAddedGroup}) {
       auto ids = read_list(*defaults, group, mime_type(scheme));
-      if (std::erase(ids, desktop_id_) == 0) continue;
+      if (std::erase(ids, desktop_id_) + std::erase(ids, installed_id_) == 0) continue;
       write_list(*defaults, group, mime_type(scheme), ids);
       changed = true;
     }
@@ -188,29 +243,84 @@ class XdgSchemeRegistrar final : public integration::SchemeRegistrar {
     if (!program) return program.error();
     const auto handler = default_handler_file(mime_type(scheme));
     if (!handler) return false;
-    // The handler's command names this program: its first word, unquoted as the desktop entry
-    // format (like the shell) quotes it.
+    // The handler's command names this program.
     GKeyFile* entry = g_key_file_new();
-    bool ours = false;
-    if (g_key_file_load_from_file(entry, handler->c_str(), G_KEY_FILE_NONE, nullptr)) {
-      g_autofree gchar* exec = g_key_file_get_string(entry, kEntryGroup, "Exec", nullptr);
-      gchar** words = nullptr;
-      if (exec && g_shell_parse_argv(exec, nullptr, &words, nullptr)) {
-        ours = words[0] && *program == words[0];
-        g_strfreev(words);
-      }
-    }
+    const bool ours = g_key_file_load_from_file(entry, handler->c_str(), G_KEY_FILE_NONE, nullptr) &&
+                      runs_program(entry, *program);
     g_key_file_free(entry);
     return ours;
   }
 
  private:
+  // The read-modify-write of the registrar's files is one at a time, across threads and across
+  // copies of the shell: each takes an exclusive lock on a file of its own, held until the lock's
+  // descriptor closes.
+  struct Lock {
+    explicit Lock(int fd) : fd(fd) {}
+    Lock(Lock&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() {
+      if (fd >= 0) close(fd);
+    }
+    int fd;
+  };
+
+  Result<Lock> lock_registration() const {
+    g_autofree gchar* folder = g_path_get_dirname(lock_file_.c_str());
+    g_mkdir_with_parents(folder, 0700);
+    Lock lock(open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.fd < 0) return Error{lock_file_ + ": " + g_strerror(errno)};
+    while (flock(lock.fd, LOCK_EX) != 0) {
+      if (errno != EINTR) return Error{lock_file_ + ": " + g_strerror(errno)};
+    }
+    return lock;
+  }
+
+  // Whether the entry the desktop finds under the installed desktop ID (the user's applications
+  // folder first, then the system's) opens scheme with program.
+  bool installed_entry_handles(const std::string& scheme, const std::string& program) const {
+    std::vector<std::string> dirs = {g_get_user_data_dir()};
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir) dirs.emplace_back(*dir);
+    for (const auto& dir : dirs) {
+      const std::string path = dir + "/applications/" + installed_id_;
+      if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+      GKeyFile* entry = g_key_file_new();
+      bool handles = false;
+      if (g_key_file_load_from_file(entry, path.c_str(), G_KEY_FILE_NONE, nullptr) &&
+          !g_key_file_get_boolean(entry, kEntryGroup, "Hidden", nullptr)) {
+        const auto types = read_list(entry, kEntryGroup, "MimeType");
+        handles = std::find(types.begin(), types.end(), mime_type(scheme)) != types.end() &&
+                  runs_program(entry, program);
+      }
+      g_key_file_free(entry);
+      return handles;
+    }
+    return false;
+  }
+
+  // The user's default for the scheme, listed first among the added associations too.
+  Result<void> make_default(const std::string& scheme, const std::string& id) const {
+    auto defaults = load(mimeapps_file());
+    if (!defaults) return defaults.error();
+    write_list(*defaults, kDefaultGroup, mime_type(scheme), {id});
+    auto added = read_list(*defaults, kAddedGroup, mime_type(scheme));
+    std::erase(added, id);
+    added.insert(added.begin(), id);
+    write_list(*defaults, kAddedGroup, mime_type(scheme), added);
+    auto saved = save(*defaults, mimeapps_file());
+    g_key_file_free(*defaults);
+    return saved;
+  }
+
   std::string desktop_file() const {
     return std::string(g_get_user_data_dir()) + "/applications/" + desktop_id_;
   }
   std::string mimeapps_file() const { return std::string(g_get_user_config_dir()) + "/mimeapps.list"; }
 
+  std::string installed_id_;
   std::string desktop_id_;
+  std::string lock_file_;
   std::string name_;
   std::function<Result<std::string>()> program_path_;
 };
@@ -218,9 +328,8 @@ class XdgSchemeRegistrar final : public integration::SchemeRegistrar {
 }  // namespace
 
 std::shared_ptr<integration::SchemeRegistrar> make_xdg_scheme_registrar(
-    std::string desktop_id, std::string name, std::function<Result<std::string>()> program_path) {
-  return std::make_shared<XdgSchemeRegistrar>(std::move(desktop_id), std::move(name),
-                                              std::move(program_path));
+    std::string app_id, std::string name, std::function<Result<std::string>()> program_path) {
+  return std::make_shared<XdgSchemeRegistrar>(app_id, std::move(name), std::move(program_path));
 }
 
 Result<std::string> running_program_path() {

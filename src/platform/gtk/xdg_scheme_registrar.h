@@ -1,7 +1,8 @@
 #pragma once
 
-// Scheme registration the freedesktop way: a .desktop file for the shell in the user's applications
-// folder naming the scheme's MIME type, and the user's default for that type in mimeapps.list.
+// Scheme registration the freedesktop way: the user's default for the scheme's MIME type in
+// mimeapps.list, naming the installed desktop entry when it already handles the scheme with this
+// program, else an entry of the registrar's own in the user's applications folder.
 
 #include <functional>
 #include <memory>
@@ -11,10 +12,12 @@
 
 namespace ferroway::platform::gtk {
 
-// desktop_id: the .desktop file's name ("com.balvek.ferroway.desktop"); name: its Name entry;
+// app_id: the application identifier ("com.balvek.ferroway"); the installed entry's desktop ID is
+// app_id + ".desktop", and the registrar's own is app_id + ".LinkHandler.desktop", so that what it
+// writes never hides the installed entry (and its place in the menus). name: the own entry's Name;
 // program_path: the running program's absolute path, or the error of finding it.
 std::shared_ptr<integration::SchemeRegistrar> make_xdg_scheme_registrar(
-    std::string desktop_id, std::string name, std::function<Result<std::string>()> program_path);
+    std::string app_id, std::string name, std::function<Result<std::string>()> program_path);
 
 // The running program's path, read from /proc/self/exe.
 Result<std::string> running_program_path();
