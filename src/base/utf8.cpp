@@ -36,6 +36,14 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Step back over the continuation bytes (10xxxxxx) of the character the cut would split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 // By hand rather than through ICU, which the Windows build does not link.
 std::optional<std::string> utf8_from_utf16(std::u16string_view text) {
   std::string out;

@@ -1,7 +1,9 @@
 #include "platform/gtk/dbus_toaster.h"
 
 #include <string>
+#include <utility>
 
+#include "base/utf8.h"
 #include "integration/notification/toast_document.h"
 #include "integration/notification/toast_sound.h"
 #include "platform/gtk/session_bus.h"
@@ -14,14 +16,12 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int kCallTimeoutMs = 25'000;
 constexpr int kCapabilitiesTimeoutMs = 2'000;
+// A server that did not say what it reads is not asked again for this long: each asking holds the
+// toaster's thread for up to kCapabilitiesTimeoutMs.
+constexpr gint64 kCapabilitiesRetryUs = 60 * G_USEC_PER_SEC;
 constexpr int kDefaultExpiry = -1;  // the server's choice
 
 }  // namespace
-
-struct DbusToaster::Job {
-  DbusToaster* toaster;
-  integration::Toast toast;
-};
 
 GVariant* notify_parameters(const integration::Toast& toast, bool body_markup) {
   GVariantBuilder actions;  // none: the shell does not react to the notification
@@ -67,27 +67,72 @@ void DbusToaster::run() {
 
 Result<void> DbusToaster::show(const integration::Toast& toast) {
   std::call_once(started_, [this] { start(); });
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(
-      source,
-      +[](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        if (!job->toaster->stopping_) job->toaster->send(job->toast);
-        return G_SOURCE_REMOVE;
-      },
-      new Job{this, toast}, +[](gpointer data) { delete static_cast<Job*>(data); });
-  g_source_attach(source, context_);
-  g_source_unref(source);
+  integration::Toast cut = {std::string(utf8_prefix(toast.title, kMaxTitleBytes)),
+                            std::string(utf8_prefix(toast.body, kMaxBodyBytes)), toast.sound,
+                            toast.app_identifier};
+  bool schedule = false;
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(std::move(cut));
+    if (queue_.size() > kNotificationQueueLimit) {
+      queue_.pop_front();
+      if (dropped_++ == 0) {
+        g_message("notifications: more than %zu wait for the notification server; dropping the oldest",
+                  kNotificationQueueLimit);
+      }
+    }
+    schedule = !std::exchange(drain_scheduled_, true);
+  }
+  if (schedule) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        +[](gpointer self) -> gboolean {
+          static_cast<DbusToaster*>(self)->drain();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+  }
   return {};
 }
 
-// Whether the server reads markup in bodies; asked once per connection.
+// Sends waiting toasts while fewer than kNotificationsInFlight calls await an answer; an answer
+// comes back here for the rest.
+void DbusToaster::drain() {
+  for (;;) {
+    integration::Toast toast;
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (stopping_ || queue_.empty() || in_flight_ >= kNotificationsInFlight) {
+        drain_scheduled_ = false;
+        if (queue_.empty() && dropped_ > 0) {
+          g_message("notifications: %zu dropped while the notification server was behind", dropped_);
+          dropped_ = 0;
+        }
+        return;
+      }
+      toast = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    send(toast);
+  }
+}
+
+// Whether the server reads markup in bodies; asked once per connection, and after a failed asking
+// not again for a while.
 bool DbusToaster::body_takes_markup() {
   if (body_markup_) return *body_markup_;
+  if (capabilities_failed_at_ && g_get_monotonic_time() - *capabilities_failed_at_ < kCapabilitiesRetryUs)
+    return true;
   GVariant* reply = g_dbus_connection_call_sync(bus_, kName, kPath, kInterface, "GetCapabilities", nullptr,
                                                 G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
                                                 kCapabilitiesTimeoutMs, cancellable_, nullptr);
-  if (!reply) return true;  // unknown: escaping is the safe reading, and it is asked again next time
+  if (!reply) {
+    capabilities_failed_at_ = g_get_monotonic_time();
+    return true;  // unknown: escaping is the safe reading
+  }
   bool markup = false;
   GVariantIter* capabilities = nullptr;
   g_variant_get(reply, "(as)", &capabilities);
@@ -109,6 +154,7 @@ void DbusToaster::send(const integration::Toast& toast) {
   if (!bus_) {
     bus_ = open_session_bus(cancellable_, nullptr);
     body_markup_.reset();
+    capabilities_failed_at_.reset();
     if (!bus_) return;  // no session bus: nothing can be shown, and that is never reported
   }
   ++in_flight_;
@@ -120,6 +166,7 @@ void DbusToaster::send(const integration::Toast& toast) {
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
         if (reply) g_variant_unref(reply);
         --static_cast<DbusToaster*>(self)->in_flight_;
+        static_cast<DbusToaster*>(self)->drain();
       },
       this);
 }

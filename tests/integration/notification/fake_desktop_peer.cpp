@@ -2,8 +2,9 @@
 // (org.freedesktop.Notifications) and, with --file-manager, the file manager (org.freedesktop.
 // FileManager1). Every call it receives is written to standard output as one JSON line; a line
 // {"ready":true} says the names are owned.
-//   fake-desktop-peer [--delay-ms N] [--markup] [--file-manager]
+//   fake-desktop-peer [--delay-ms N] [--silent] [--markup] [--file-manager]
 // --delay-ms: answer each Notify N ms late (calls are answered independently, not queued);
+// --silent: the notification server answers nothing, GetCapabilities included;
 // --markup: the server says it reads markup in bodies. Ends on SIGTERM or when its parent ends.
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -44,6 +45,7 @@ constexpr const char* kFileManagerXml = R"(<node>
 
 struct Options {
   int delay_ms = 0;
+  bool silent = false;
   bool markup = false;
   bool file_manager = false;
 };
@@ -107,6 +109,7 @@ void notify(GVariant* parameters, GDBusMethodInvocation* invocation) {
         {"expire_timeout", expire}});
   g_variant_unref(actions);
   g_variant_unref(hints);
+  if (options.silent) return;  // the invocation is never answered (nor freed)
   GVariant* answer = g_variant_new("(u)", next_id++);
   if (options.delay_ms <= 0) {
     g_dbus_method_invocation_return_value(invocation, answer);
@@ -133,6 +136,7 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar* interfac
   if (name == "Notify") return notify(parameters, invocation);
   if (name == "GetCapabilities") {
     emit({{"method", name}});
+    if (options.silent) return;
     GVariantBuilder caps;
     g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&caps, "s", "body");
@@ -174,6 +178,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--delay-ms" && i + 1 < argc) {
       options.delay_ms = std::atoi(argv[++i]);
+    } else if (arg == "--silent") {
+      options.silent = true;
     } else if (arg == "--markup") {
       options.markup = true;
     } else if (arg == "--file-manager") {

@@ -34,6 +34,27 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_utf8(bytes), valid) << testing::PrintToString(bytes);
 }
 
+TEST(Utf8, PrefixEndsBetweenCharacters) {
+  using namespace std::string_literals;
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"s;  // a, é, €, U+1F600: 1 + 2 + 3 + 4 bytes
+  const std::pair<std::size_t, std::string> cases[] = {
+      {0, ""s},
+      {1, "a"s},
+      {2, "a"s},  // inside é
+      {3, "a\xC3\xA9"s},
+      {4, "a\xC3\xA9"s},  // inside €
+      {5, "a\xC3\xA9"s},
+      {6, "a\xC3\xA9\xE2\x82\xAC"s},
+      {9, "a\xC3\xA9\xE2\x82\xAC"s},  // inside U+1F600
+      {10, text},
+      {100, text},
+  };
+  for (const auto& [max, prefix] : cases) {
+    EXPECT_EQ(utf8_prefix(text, max), prefix) << max;
+    EXPECT_TRUE(is_utf8(utf8_prefix(text, max))) << max;
+  }
+}
+
 TEST(Utf8, FromUtf16IsStrictAboutSurrogates) {
   const std::pair<std::u16string, std::optional<std::string>> cases[] = {
       {u"", ""},
