@@ -77,6 +77,7 @@ TEST(UpdaterThreads, ChecksWaitingOnASilentServerLeaveTheWorkersToTheRest) {
       const asset = await fetch('fwlocal://localhost/index.html').then(r => r.status, e => String(e));
       return {noop, noopMs, asset, assetMs: performance.now() - start, settled: window.settled.length};)",
                                    nullptr, std::chrono::seconds(30));
+  ASSERT_TRUE(answered.is_object()) << "the command and the asset were not answered while the checks waited";
   EXPECT_EQ(answered["noop"], json({{"ok", true}, {"v", "done"}})) << answered;
   EXPECT_EQ(answered["asset"], 200) << answered;
   EXPECT_EQ(answered["settled"], 0) << answered;
