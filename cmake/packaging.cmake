@@ -10,6 +10,10 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS ferroway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The self-update's root install helper, and the polkit action that lets pkexec start it (the helper's
+# path there must match kInstallHelperPath).
+install(TARGETS ferroway-install-update RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ferroway)
+install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.install-update.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The bundle's PNG icons in the hicolor theme, under the application identifier the desktop entry names.
@@ -53,7 +57,7 @@ icon, the Control+K command palette, ferroway: deep links, notifications and\n\
 signed self-updates.")
 # Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The self-update installs the new package through pkexec.
+# The self-update installs the new package through pkexec and its helper.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS pkexec)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -109,6 +109,7 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
   }
   UpdateOffer offer;
   offer.download_url = server().url("/file/package.bin");
+  offer.request.transport.insecure_transport = true;  // the server speaks plain http
   for (auto _ : state) {
     std::vector<double> ours, curl;
     long grown_kb = 0;

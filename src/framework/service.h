@@ -8,11 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 
@@ -40,7 +39,7 @@ struct CommandContext {
   bool local = false;  // the page is of the local asset origin
   CommandScope scope;
   std::shared_ptr<ResourceTable> resources;  // the calling page's handles
-  std::shared_ptr<bridge::PageLink> page;     // reaches the calling page (channels, events)
+  std::shared_ptr<bridge::PageLink> page;    // reaches the calling page (channels, events)
 };
 
 // A command answers JSON (null for done) or fails with the text the page's promise rejects with.
@@ -73,6 +72,10 @@ struct Service {
   std::function<Result<void>(App& app)> on_build;
   // The service's own state (a shared_ptr), for native code that finds the service by its name.
   std::any state;
+  // Where the service's commands run: its own threads, for commands that may wait long on the network
+  // and must not hold the shared workers that answer every other page call and local asset. Empty: the
+  // shared workers.
+  std::function<void(std::function<void()>)> runner;
 };
 
 }  // namespace ferroway::framework

@@ -18,6 +18,8 @@ cat >"$scratch/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/man/man1/ferroway.1.gz
 -rw-r--r-- root/root ./usr/share/metainfo/com.balvek.ferroway.metainfo.xml
 -rwxr-xr-x root/root ./usr/bin/ferroway
+-rwxr-xr-x root/root ./usr/libexec/ferroway/ferroway-install-update
+-rw-r--r-- root/root ./usr/share/polkit-1/actions/com.balvek.ferroway.install-update.policy
 LIST
 sort -o "$scratch/expected" "$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "package files differ"
@@ -33,6 +35,15 @@ for size in 32 128 256; do
     >"$scratch/size"
   expect_eq "icon ${size}x${size}" "$(cat "$scratch/size")" "${size}x${size}"
 done
+
+# pkexec may start the update's install helper, and only that program, after the administrator's
+# authentication, kept for a while.
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$scratch" ./usr/share/polkit-1/actions
+policy="$scratch/usr/share/polkit-1/actions/com.balvek.ferroway.install-update.policy"
+python3 -c "import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])" "$policy" || fail "polkit action: not well-formed"
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/ferroway/ferroway-install-update</annotate>' \
+  "$policy" || fail "polkit action: exec.path"
+[ "$(grep -c '>auth_admin_keep<' "$policy")" = 3 ] || fail "polkit action: auth_admin_keep"
 
 # The program is stripped and the package depends on what it links, as dpkg-shlibdeps computed it:
 # each library the program needs is provided by a package named in Depends.

@@ -7,17 +7,32 @@
 namespace ferroway::dev {
 namespace {
 
-// deb-install-command PACKAGE_PATH: the argument vector that installs the package, one per line.
+// deb-install-command [--allow-downgrade] [PACKAGE_PATH]: the argument vector that installs a
+// downloaded Debian package, one per line. The package and its signature go to it over standard input,
+// never by a path, so a PACKAGE_PATH is accepted but appears nowhere; the switch is the downgrade
+// setting of the check that found the update.
 int deb_install_command(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: deb-install-command PACKAGE_PATH\n");
+  bool allow_downgrades = false;
+  size_t paths = 0;
+  for (const auto& arg : args) {
+    if (arg == integration::updater::kAllowDowngradeOption) {
+      allow_downgrades = true;
+    } else {
+      ++paths;
+    }
+  }
+  if (paths > 1) {
+    std::fprintf(stderr, "usage: deb-install-command [--allow-downgrade] [PACKAGE_PATH]\n");
     return 2;
   }
-  for (const auto& arg : integration::updater::deb_install_command(args[0])) std::printf("%s\n", arg.c_str());
+  for (const auto& arg : integration::updater::deb_install_command(allow_downgrades)) {
+    std::printf("%s\n", arg.c_str());
+  }
   return 0;
 }
 
-Registrar deb_install_reg{{"deb-install-command", "PACKAGE_PATH", &deb_install_command}};
+Registrar deb_install_reg{
+    {"deb-install-command", "[--allow-downgrade] [PACKAGE_PATH]", &deb_install_command}};
 
 }  // namespace
 }  // namespace ferroway::dev

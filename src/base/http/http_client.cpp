@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,39 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// The origin of an absolute URL as scheme, host and port (the scheme's default port when none is
+// written); empty when it cannot be parsed.
+std::string origin_of(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return {};
+  std::string origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = lower(scheme) + "://" + lower(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+bool followable(const std::string& url, bool https_only) {
+  const std::string scheme = lower(url.substr(0, url.find(':')));
+  return scheme == "https" || (!https_only && scheme == "http");
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -208,11 +242,9 @@ Outcome get(const Request& request, const Receiver& receiver) {
   }
   std::unique_ptr<curl_slist, ListDeleter> headers(raw_headers);
 
-  bool set_up = curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+  // Redirects are followed here rather than by libcurl, which would send the headers to every host.
+  bool set_up = curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  set_up = set_up && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   set_up = set_up && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   set_up = set_up && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 64L * 1024) == CURLE_OK;
   set_up = set_up && curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
@@ -222,10 +254,19 @@ Outcome get(const Request& request, const Receiver& receiver) {
     set_up = set_up && curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str()) == CURLE_OK;
   }
   set_up = set_up && curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-  if (request.timeout) {
-    const long ms = static_cast<long>(request.timeout->count());
-    // libcurl reads 0 as "no limit"; a zero time-out allows nothing.
-    set_up = set_up && curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms > 0 ? ms : 1L) == CURLE_OK;
+  if (!request.timeout) {
+    // libcurl alone would wait 300 s for a connection and for ever for a silent server.
+    const auto connect_ms = std::chrono::duration_cast<std::chrono::milliseconds>(kConnectTimeout).count();
+    set_up =
+        set_up && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_ms)) == CURLE_OK;
+    set_up = set_up && curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    set_up = set_up &&
+             curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallLimit.count())) == CURLE_OK;
+  }
+  if (request.cancel != nullptr) {
+    set_up = set_up && curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    set_up = set_up && curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK;
+    set_up = set_up && curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel) == CURLE_OK;
   }
   if (request.accept_invalid_certs) {
     set_up = set_up && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L) == CURLE_OK;
@@ -245,17 +286,42 @@ Outcome get(const Request& request, const Receiver& receiver) {
   set_up = set_up && curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange) == CURLE_OK;
   if (!set_up) return fail(FailureKind::builder, "");
 
-  const CURLcode code = curl_easy_perform(c);
+  // The time-out covers the whole exchange, redirects included.
+  using Clock = std::chrono::steady_clock;
+  const std::optional<Clock::time_point> deadline =
+      request.timeout ? std::optional<Clock::time_point>(Clock::now() + *request.timeout) : std::nullopt;
+  const std::string first_origin = origin_of(request.url);
+  std::string url = request.url;
+  CURLcode code = CURLE_OK;
+  for (long redirects = 0;; ++redirects) {
+    if (curl_easy_setopt(c, CURLOPT_URL, url.c_str()) != CURLE_OK) return fail(FailureKind::builder, "");
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      // libcurl reads 0 as "no limit"; a spent time-out allows nothing.
+      (void)curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
+    }
+    code = curl_easy_perform(c);
+    if (code != CURLE_OK || exchange.outcome.head) break;
+    // No final answer yet: a redirect, to be followed by the rules above.
+    char* next = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+    if (next == nullptr) break;
+    const std::string target = next;
+    if (redirects + 1 > kMaxRedirects || !followable(target, request.https_only)) {
+      return fail(FailureKind::redirect, request.url);
+    }
+    if (origin_of(target) != first_origin) {
+      if (curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr) != CURLE_OK) return fail(FailureKind::builder, "");
+    }
+    url = target;
+  }
+
   if (code == CURLE_OK) {
     if (!exchange.outcome.head) return fail(FailureKind::send, request.url);
     return exchange.outcome;
   }
   if (exchange.outcome.stopped) return fail(FailureKind::body, exchange.outcome.head->url);
-  long redirects = 0;
-  curl_easy_getinfo(c, CURLINFO_REDIRECT_COUNT, &redirects);
-  if (code == CURLE_TOO_MANY_REDIRECTS || (code == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {
-    return fail(FailureKind::redirect, request.url);
-  }
   if (exchange.outcome.head) return fail(FailureKind::body, exchange.outcome.head->url);
   return fail(FailureKind::send, request.url);
 }

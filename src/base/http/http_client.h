@@ -5,6 +5,7 @@
 // keep. Failures carry the stage they happened in, so callers can tell a request that never got an
 // answer from an answer whose body broke off.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,17 @@ struct Request {
   bool accept_invalid_hostnames = false;
   // Extra certificate authorities (a PEM file) trusted besides the system store; empty for none.
   std::string extra_ca_file;
+  // Redirects are followed only to https URLs (the caller allows no cleartext transport).
+  bool https_only = false;
+  // Set from another thread, ends the exchange within about a second as if the connection had failed.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+// A request without a time-out of its own still gives up: on a connection that takes longer than
+// kConnectTimeout to open, and on an exchange that stalls (fewer than one byte a second, waiting for
+// the answer or inside its body) for kStallLimit.
+inline constexpr std::chrono::seconds kConnectTimeout{30};
+inline constexpr std::chrono::seconds kStallLimit{60};
 
 struct ResponseHead {
   long status = 0;
@@ -67,7 +78,10 @@ struct Outcome {
   bool stopped = false;              // a receiver asked to stop
 };
 
-// Sends GET and streams the answer to receiver. Redirects are followed (at most kMaxRedirects).
+// Sends GET and streams the answer to receiver. Redirects are followed (at most kMaxRedirects), only
+// to http and https, and only to https when the request says so. The request's headers go to the
+// origin it was made to alone: a redirect to another scheme, host or port drops them (the User-Agent
+// stays).
 Outcome get(const Request& request, const Receiver& receiver);
 
 inline constexpr long kMaxRedirects = 10;

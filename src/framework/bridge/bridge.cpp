@@ -120,7 +120,11 @@ void Bridge::handle(PageMessage message, PageReply reply) {
     std::string text = ok ? json_text(result.value()) : json_text(result.error().message);
     post_main([reply = std::move(reply), ok, text = std::move(text)] { reply(ok, text); });
   };
-  setup_.spawn(std::move(task));
+  if (service->runner) {
+    service->runner(std::move(task));
+  } else {
+    setup_.spawn(std::move(task));
+  }
 }
 
 }  // namespace ferroway::framework::bridge

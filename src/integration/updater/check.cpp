@@ -102,31 +102,37 @@ Result<CheckArgs> read_check_args(const nlohmann::json& input) {
   auto downgrades = args::optional<bool>(input, "allowDowngrades", kCheckCommand);
   if (!downgrades) return downgrades.error();
 
-  if (*headers) {
-    if (auto valid = validate_headers(**headers); !valid) return valid.error();
-    // A later pair of the same name replaces the earlier one where it stood.
-    for (auto& pair : **headers) {
-      auto it = out.headers.begin();
-      while (it != out.headers.end() && !same_name(it->first, pair.first)) ++it;
-      if (it == out.headers.end()) {
-        out.headers.push_back(std::move(pair));
-      } else {
-        *it = std::move(pair);
-      }
-    }
-  }
+  if (*headers) out.headers = std::move(**headers);
   if (*timeout) {
     constexpr std::uint64_t kMaxMillis = std::uint64_t{1} << 40;  // beyond any wait; keeps the cast sound
     out.timeout = std::chrono::milliseconds(std::min(**timeout, kMaxMillis));
   }
-  if (*proxy) {
-    auto parsed = parse_absolute_url(**proxy);
-    if (!parsed) return parsed.error();
-    out.proxy = parsed->href();
-  }
+  out.proxy = std::move(*proxy);
   out.target = std::move(*target);
   out.allow_downgrades = downgrades->value_or(false);
   return out;
+}
+
+Result<CheckArgs> settle_check_args(CheckArgs args) {
+  if (auto valid = validate_headers(args.headers); !valid) return valid.error();
+  // A later pair of the same name replaces the earlier one where it stood.
+  http::HeaderPairs merged;
+  for (auto& pair : args.headers) {
+    auto it = merged.begin();
+    while (it != merged.end() && !same_name(it->first, pair.first)) ++it;
+    if (it == merged.end()) {
+      merged.push_back(std::move(pair));
+    } else {
+      *it = std::move(pair);
+    }
+  }
+  args.headers = std::move(merged);
+  if (args.proxy) {
+    auto parsed = parse_absolute_url(*args.proxy);
+    if (!parsed) return parsed.error();
+    args.proxy = parsed->href();
+  }
+  return args;
 }
 
 ProgramInfo running_program(const std::string& version, const std::string& product_name) {
@@ -165,13 +171,16 @@ std::string fill_endpoint(const url::Url& endpoint, const Semver& current, std::
   return text;
 }
 
-Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settings, const CheckArgs& args,
+Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settings, const CheckArgs& given,
                                                     const ProgramInfo& program) {
-  // 1. Endpoints, processor family, the program's own path.
+  // 1. Endpoints, processor family, the program's own path; only then the page's headers and proxy.
   if (settings.endpoints.empty()) return Error{std::string(texts::kNoEndpoints)};
   const auto arch = build_arch();
   if (!arch) return Error{std::string(texts::kUnsupportedArch)};
   if (auto path = check_program_path(); !path) return path.error();
+  auto settled = settle_check_args(given);
+  if (!settled) return settled.error();
+  const CheckArgs& args = *settled;
 
   // 2. Headers: the page's pairs, Accept added unless the page set it.
   http::HeaderPairs headers = args.headers;
@@ -191,8 +200,8 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
     if (!request_url) return request_url.error();
 
     // 4.2-4.3 A client for this request, then GET.
-    const http::Request request =
-        updater_request(request_url->href(), headers, args.timeout, args.proxy, settings.transport);
+    const http::Request request = updater_request(request_url->href(), headers, args.timeout, args.proxy,
+                                                  settings.transport, settings.stop.get());
 
     std::string body;
     bool too_large = false;
@@ -268,12 +277,14 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settin
   offer.windows = settings.windows;
   offer.product_name = program.product_name;
   offer.program_args = program.args;
+  offer.allow_downgrades = args.allow_downgrades;
   return std::optional<UpdateOffer>{std::move(offer)};
 }
 
 http::Request updater_request(std::string url, http::HeaderPairs headers,
                               std::optional<std::chrono::milliseconds> timeout,
-                              std::optional<std::string> proxy, const TransportSwitches& transport) {
+                              std::optional<std::string> proxy, const TransportSwitches& transport,
+                              const std::atomic<bool>* cancel) {
   http::Request request;
   request.url = std::move(url);
   request.headers = std::move(headers);
@@ -282,6 +293,8 @@ http::Request updater_request(std::string url, http::HeaderPairs headers,
   request.proxy = std::move(proxy);
   request.accept_invalid_certs = transport.accept_invalid_certs;
   request.accept_invalid_hostnames = transport.accept_invalid_hostnames;
+  request.https_only = !transport.insecure_transport;
+  request.cancel = cancel;
   return request;
 }
 

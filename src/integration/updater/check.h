@@ -3,6 +3,7 @@
 // The update check: ask each endpoint in turn for a release manifest, decide whether it offers a newer
 // release, and choose the entry for this platform.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <nlohmann/json.hpp>
@@ -22,9 +23,11 @@ namespace ferroway::integration::updater {
 
 // The check's arguments as a page sends them.
 struct CheckArgs {
-  http::HeaderPairs headers;  // valid pairs; a later pair of the same name replaced an earlier one
+  // As read: the pairs the page sent. Once settled: valid pairs, a later pair of the same name having
+  // replaced an earlier one.
+  http::HeaderPairs headers;
   std::optional<std::chrono::milliseconds> timeout;
-  std::optional<std::string> proxy;  // serialised proxy URL
+  std::optional<std::string> proxy;  // as read: the page's text; once settled: the serialised URL
   std::optional<std::string> target;
   bool allow_downgrades = false;
 };
@@ -41,15 +44,21 @@ inline constexpr std::string_view kCheckCommand = "check";
 // The update service's product token, sent as User-Agent with every request.
 inline constexpr std::string_view kUserAgent = "ferroway-updater/1.0";
 // A request of the update service to url: its product token, the page's headers, time-out and proxy,
-// and the settings' certificate switches.
+// and the settings' transport switches (redirects stay on https unless cleartext is allowed); cancel,
+// when given, ends it early.
 http::Request updater_request(std::string url, http::HeaderPairs headers,
                               std::optional<std::chrono::milliseconds> timeout,
-                              std::optional<std::string> proxy, const TransportSwitches& transport);
+                              std::optional<std::string> proxy, const TransportSwitches& transport,
+                              const std::atomic<bool>* cancel = nullptr);
 // A manifest larger than this is refused rather than read into memory.
 inline constexpr std::size_t kMaxManifestBytes = 16u << 20;
 
-// Reads the arguments; refusals carry the bridge's texts, then the header and URL texts.
+// Reads the arguments' types; refusals carry the bridge's texts. Headers and proxy are judged later,
+// by settle_check_args, once the check has found what it checks first (its endpoints).
 Result<CheckArgs> read_check_args(const nlohmann::json& args);
+
+// Checks the header pairs and merges repeated names, and parses the proxy: the header and URL texts.
+Result<CheckArgs> settle_check_args(CheckArgs args);
 
 // Checks the header pairs: "invalid HTTP header name" or "failed to parse header value".
 Result<void> validate_headers(const http::HeaderPairs& headers);
@@ -62,7 +71,8 @@ ProgramInfo running_program(const std::string& version, const std::string& produ
 std::string fill_endpoint(const url::Url& endpoint, const Semver& current, std::string_view target,
                           std::string_view arch, PackagingKind packaging);
 
-// One check. Nothing when no newer release is offered.
+// One check; its arguments are settled after the endpoints, processor and program path are known.
+// Nothing when no newer release is offered.
 Result<std::optional<UpdateOffer>> check_for_update(const UpdateSettings& settings, const CheckArgs& args,
                                                     const ProgramInfo& program);
 

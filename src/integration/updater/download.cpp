@@ -31,6 +31,14 @@ bool has_accept(const http::HeaderPairs& headers) {
   });
 }
 
+bool is_https(std::string_view url) {
+  if (url.size() < 6) return false;
+  std::string scheme(url.substr(0, 6));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return scheme == "https:";
+}
+
 }  // namespace
 
 Result<DownloadArgs> read_download_args(const nlohmann::json& args, std::string_view command) {
@@ -40,10 +48,8 @@ Result<DownloadArgs> read_download_args(const nlohmann::json& args, std::string_
   if (!headers) return headers.error();
   auto timeout = read::optional<std::uint64_t>(args, "timeout", command);
   if (!timeout) return timeout.error();
-  if (*headers) {
-    if (auto valid = validate_headers(**headers); !valid) return valid.error();
-    out.headers = std::move(**headers);
-  }
+  // The pairs are judged by the download itself, after the offer's handle.
+  if (*headers) out.headers = std::move(**headers);
   if (*timeout) {
     constexpr std::uint64_t kMaxMillis = std::uint64_t{1} << 40;  // beyond any wait; keeps the cast sound
     out.timeout = std::chrono::milliseconds(std::min(**timeout, kMaxMillis));
@@ -52,15 +58,22 @@ Result<DownloadArgs> read_download_args(const nlohmann::json& args, std::string_
 }
 
 Result<std::string> download_package(const UpdateOffer& offer, const DownloadArgs& args,
-                                     const ProgressFn& progress, std::uint64_t max_bytes) {
+                                     const ProgressFn& progress, std::uint64_t max_bytes,
+                                     const std::atomic<bool>* cancel) {
   // 1. A copy of the offer's request settings, with the call's replacements.
   RequestSettings settings = offer.request;
-  if (args.headers) settings.headers = *args.headers;
+  if (args.headers) {
+    if (auto valid = validate_headers(*args.headers); !valid) return valid.error();
+    settings.headers = *args.headers;
+  }
   if (args.timeout) settings.timeout = args.timeout;
 
   // 2. Accept unless set, the product token, the offer's transport.
+  if (!settings.transport.insecure_transport && !is_https(offer.download_url)) {
+    return Error{std::string(texts::kInsecureDownloadUrl)};
+  }
   http::Request request = updater_request(offer.download_url, settings.headers, settings.timeout,
-                                          settings.proxy, settings.transport);
+                                          settings.proxy, settings.transport, cancel);
   if (!has_accept(request.headers)) request.headers.emplace_back("Accept", "application/octet-stream");
 
   // 3.-7. GET; a success streams into memory with its progress messages.

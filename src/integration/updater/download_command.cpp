@@ -6,7 +6,7 @@ namespace ferroway::integration::updater {
 
 Result<std::string> download_verified(const UpdateSettings& settings, const UpdateOffer& offer,
                                       const DownloadArgs& args, const ProgressFn& progress) {
-  auto package = download_package(offer, args, progress);
+  auto package = download_package(offer, args, progress, kMaxPackageBytes, settings.stop.get());
   if (!package) return package.error();
   // 8. Verify before anything else sees the bytes.
   if (auto verified = verify_signature(*package, offer.signature, settings.pubkey); !verified) {

@@ -37,6 +37,7 @@ struct UpdateOffer {
   WindowsSettings windows;
   std::string product_name;
   std::vector<std::string> program_args;  // this program's arguments, without its path
+  bool allow_downgrades = false;          // the check offered an older release on purpose
 };
 
 struct OfferResource : framework::Resource {

@@ -2,6 +2,8 @@
 
 // The "updater" settings, read once when the service starts.
 
+#include <atomic>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,6 +33,8 @@ struct UpdateSettings {
   std::string pubkey;
   WindowsSettings windows;
   TransportSwitches transport;
+  // Set when the service ends: transfers still running give up instead of holding its threads.
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Reads the section (absent: no endpoints, no key) and checks that every endpoint is https unless

@@ -21,6 +21,9 @@ inline constexpr std::string_view kInvalidHeaderValue = "failed to parse header 
 inline constexpr std::string_view kUrlNotSet = "the `url` field was not set on the updater response";
 inline constexpr std::string_view kSignatureNotSet =
     "the `signature` field was not set on the updater response";
+// A manifest named a cleartext download URL while the insecure-transport switch is off.
+inline constexpr std::string_view kInsecureDownloadUrl =
+    "The update's download URL must use a secure protocol like `https`.";
 inline constexpr std::string_view kNoRelease = "Could not fetch a valid release JSON from the remote";
 inline constexpr std::string_view kDateFormat = "Failed to format date";
 // The URL parser's descriptions (ours; the parser itself only says yes or no).

@@ -1,7 +1,9 @@
 #include "integration/updater/updater_service.h"
 
 #include <memory>
+#include <optional>
 
+#include "framework/app.h"
 #include "framework/bridge/args.h"
 #include "framework/bridge/resource_table.h"
 #include "integration/os/process_exit.h"
@@ -12,6 +14,7 @@
 #include "integration/updater/download_command.h"
 #include "integration/updater/install/install_update.h"
 #include "integration/updater/packaging_kind.h"
+#include "integration/updater/task_threads.h"
 #include "integration/updater/update_settings.h"
 
 namespace ferroway::integration {
@@ -30,6 +33,20 @@ namespace args = framework::args;
 
 // The system has no way to start an installer (a build without the seams).
 constexpr const char* kNoInstaller = "installing updates is not supported on this system";
+
+// An install ends the shell the way closing its window does: the event loop ends, the engine writes
+// out cookies and storage, and the process ends with the code. Only when the loop is already gone does
+// the process end at once.
+class CleanExit final : public ProcessExit {
+ public:
+  explicit CleanExit(framework::App& app) : app_(app) {}
+  void exit(int code) override {
+    if (!app_.exit(code)) app_.exit_process(code);
+  }
+
+ private:
+  framework::App& app_;
+};
 
 // Fetches and verifies the offer's package, reporting progress on the page's channel.
 Result<std::string> download_for_page(const UpdaterState& state, const nlohmann::json& input,
@@ -52,22 +69,27 @@ Result<std::string> download_for_page(const UpdaterState& state, const nlohmann:
   });
 }
 
-// Starts the package's installer; on success the program ends and this never returns.
-Result<void> install_package(const UpdaterState& state, const UpdateOffer& offer,
-                             const std::string& package) {
+// Starts the package's installer; on success the program ends (see CleanExit) and what this answers
+// reaches no page.
+Result<void> install_package(const UpdaterState& state, const UpdateOffer& offer, const std::string& package,
+                             const framework::CommandContext& context) {
+  // The application's own clean exit when the call came through it; the seam otherwise.
+  std::optional<CleanExit> clean;
+  if (context.app) clean.emplace(*context.app);
+  ProcessExit* exit = clean ? static_cast<ProcessExit*>(&*clean) : state.os.process_exit.get();
   // A copy installed from a Debian package is replaced by the offered package through dpkg.
   if (builtin_packaging_kind() == PackagingKind::deb) {
-    if (!state.os.process_runner || !state.os.process_exit) return Error{kNoInstaller};
+    if (!state.os.process_runner || !exit) return Error{kNoInstaller};
     DebInstallTarget target;
-    target.product_name = offer.product_name;
-    target.version = offer.version;
+    target.signature = offer.signature;
+    target.allow_downgrades = offer.allow_downgrades;
     target.program_args = offer.program_args;
-    return install_deb_update(package, target, *state.os.process_runner, *state.os.process_exit);
+    return install_deb_update(package, target, *state.os.process_runner, *exit);
   }
-  if (!state.os.shell_open || !state.os.process_exit) return Error{kNoInstaller};
+  if (!state.os.shell_open || !exit) return Error{kNoInstaller};
   const InstallTarget target{offer.product_name, offer.version, offer.windows.install_mode,
                              offer.windows.installer_args, offer.program_args};
-  return install_update(package, target, *state.os.shell_open, *state.os.process_exit);
+  return install_update(package, target, *state.os.shell_open, *exit);
 }
 
 framework::CommandResult download_command(const UpdaterState& state, const nlohmann::json& input,
@@ -89,7 +111,7 @@ framework::CommandResult install_command(const UpdaterState& state, const nlohma
   if (!offer) return offer.error();
   auto package = context.resources->get<PackageResource>(*bytes_rid);
   if (!package) return package.error();
-  if (auto installed = install_package(state, (*offer)->offer, (*package)->bytes); !installed) {
+  if (auto installed = install_package(state, (*offer)->offer, (*package)->bytes, context); !installed) {
     return installed.error();
   }
   return nlohmann::json(nullptr);
@@ -100,7 +122,7 @@ framework::CommandResult download_and_install_command(const UpdaterState& state,
   UpdateOffer offer;
   auto package = download_for_page(state, input, context, "download_and_install", offer);
   if (!package) return package.error();
-  if (auto installed = install_package(state, offer, *package); !installed) return installed.error();
+  if (auto installed = install_package(state, offer, *package, context); !installed) return installed.error();
   return nlohmann::json(nullptr);
 }
 
@@ -130,6 +152,9 @@ framework::Service make_updater_service(const config::ShellConfig& config, const
   state->settings = std::move(*settings);
   state->program = running_program(config.identity.version, config.identity.product_name);
   state->os = os;
+  // Checks and downloads wait on the network: they run on the service's own threads.
+  auto threads = std::make_shared<TaskThreads>(state->settings.stop);
+  service.runner = [threads](std::function<void()> task) { threads->run(std::move(task)); };
 
   service.commands["check"] = [state](const nlohmann::json& args, framework::CommandContext& context) {
     return check_command(*state, args, context);

@@ -8,6 +8,7 @@
 
 #include "framework/bridge/resource_table.h"
 #include "integration/updater/check_command.h"
+#include "integration/updater/download.h"
 #include "integration/updater/update_server.h"
 #include "integration/updater/update_texts.h"
 
@@ -405,6 +406,79 @@ TEST(CheckProxy, ChecksGoThroughRealProxies) {
   EXPECT_EQ(unknown.error().message, "builder error");
   auto relative = check_and_keep(settings, program, {{"proxy", "/just/a/path"}}, resources);
   EXPECT_EQ(relative.error().message, texts::kRelativeUrl);
+}
+
+}  // namespace
+}  // namespace ferroway::integration::updater
+
+namespace ferroway::integration::updater {
+namespace {
+
+// The header values named name in a logged request.
+std::vector<std::string> header_values(const json& request, const std::string& name) {
+  std::vector<std::string> values;
+  for (const auto& pair : request["headers"]) {
+    if (strcasecmp(pair[0].get<std::string>().c_str(), name.c_str()) == 0) values.push_back(pair[1]);
+  }
+  return values;
+}
+
+// Without the insecure-transport switch nothing leaves https: a redirect to http and a cleartext
+// download URL are refused before the cleartext server hears anything. The page's headers go only to
+// the origin the request was made to.
+TEST(CheckTls, RedirectsStayOnHttpsAndThePagesHeadersStayWithTheirOrigin) {
+  ferroway::testing::clear_proxy_environment();
+  ferroway::testing::TempDir dir;
+  const auto certificate = ferroway::testing::make_certificate(dir.path, "localhost");
+  UpdateServer first(&certificate);
+  UpdateServer other_port(&certificate);
+  UpdateServer cleartext;
+  for (const UpdateServer* server : {&first, &other_port, &cleartext}) server->put("m.json", kFlat020);
+  ProgramInfo program{*parse_semver("0.1.0"), "Ferroway", PackagingKind::msi, {}};
+  framework::ResourceTable resources;
+  const std::string origin = "https://localhost:" + std::to_string(first.port());
+  const auto check = [&](const std::string& endpoint, bool insecure) -> json {
+    json section = {{"endpoints", {endpoint}}, {"pubkey", "k"}, {"dangerousAcceptInvalidCerts", true}};
+    if (insecure) section["dangerousInsecureTransportProtocol"] = true;
+    auto summary = check_and_keep(*read_update_settings(section), program,
+                                  json{{"headers", pairs({{"X-Secret", "s3"}})}}, resources);
+    if (!summary) return summary.error().message;
+    return summary->has_value() ? json::parse(**summary) : json(nullptr);
+  };
+
+  const std::string to_cleartext = origin + "/goto?" + cleartext.url("/m/m.json");
+  EXPECT_EQ(check(to_cleartext, false), "error following redirect for url (" + to_cleartext + ")");
+  EXPECT_TRUE(cleartext.requests().empty());
+  EXPECT_TRUE(check(to_cleartext, true).is_object());
+  ASSERT_EQ(cleartext.requests().size(), 1u);
+  EXPECT_TRUE(header_values(cleartext.requests().back(), "X-Secret").empty());
+
+  // Another port is another origin: the page's header stays behind, the product token goes along.
+  const std::string to_other_port =
+      origin + "/goto?https://localhost:" + std::to_string(other_port.port()) + "/m/m.json";
+  EXPECT_TRUE(check(to_other_port, false).is_object());
+  EXPECT_EQ(header_values(first.requests().back(), "X-Secret"), std::vector<std::string>{"s3"});
+  ASSERT_EQ(other_port.requests().size(), 1u);
+  EXPECT_TRUE(header_values(other_port.requests().back(), "X-Secret").empty());
+  EXPECT_EQ(header_values(other_port.requests().back(), "User-Agent"),
+            std::vector<std::string>{std::string(kUserAgent)});
+  // Within the origin the header is kept.
+  EXPECT_TRUE(check(origin + "/redirect/1/m/m.json", false).is_object());
+  EXPECT_EQ(header_values(first.requests().back(), "X-Secret"), std::vector<std::string>{"s3"});
+
+  // A manifest naming a cleartext download URL: the download is refused unless cleartext is allowed.
+  const std::string cleartext_package = cleartext.url("/file/m.json");
+  first.put("plain.json", R"({"version":"0.2.0","url":")" + cleartext_package + R"(","signature":"c2ln"})");
+  const json offered = check(origin + "/m/plain.json", false);
+  ASSERT_TRUE(offered.is_object()) << offered;
+  UpdateOffer offer = (*resources.get<OfferResource>(offered["rid"].get<framework::ResourceId>()))->offer;
+  const size_t heard = cleartext.requests().size();
+  const auto refused = download_package(offer, DownloadArgs{}, [](const std::string&) {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, texts::kInsecureDownloadUrl);
+  EXPECT_EQ(cleartext.requests().size(), heard);
+  offer.request.transport.insecure_transport = true;
+  EXPECT_TRUE(download_package(offer, DownloadArgs{}, [](const std::string&) {}).ok());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class DownloadTest : public ::testing::Test {
     offer.version = "0.2.0";
     offer.download_url = server.url(path);
     offer.signature = "sig";
+    offer.request.transport.insecure_transport = true;  // the server speaks plain http
     return offer;
   }
 
@@ -152,7 +153,9 @@ TEST_F(DownloadTest, RequestTakesTheOffersSettingsOrTheCallsReplacements) {
   EXPECT_EQ(headers_of(server.requests().back()),
             (http::HeaderPairs{
                 {"User-Agent", std::string(kUserAgent)}, {"X-Rep", "a"}, {"X-Rep", "b"}, {"Accept", "*/*"}}));
-  EXPECT_EQ(read_download_args(json{{"headers", pairs({{"X", "a\rb"}})}}, "download").error().message,
+  EXPECT_EQ(download(offer, *read_download_args(json{{"headers", pairs({{"X", "a\rb"}})}}, "download"))
+                .error()
+                .message,
             texts::kInvalidHeaderValue);
 
   // The call's time-out replaces the offer's.

@@ -8,6 +8,7 @@ Routes (the first path segment decides):
   /slow/MS/NAME        waits MS milliseconds, then answers like /file/NAME
   /status/CODE         an empty answer with that status
   /redirect/N/REST     N redirects, then /REST
+  /goto?URL            one redirect to URL (percent-decoded), wherever it points
 Every request is logged as one JSON line (path and headers) to the log file.
 Standard library only.
 """
@@ -18,6 +19,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -82,6 +84,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 target = "/redirect/%d/%s" % (count - 1, rest) if count > 0 else "/" + rest
                 self.send_response(302)
                 self.send_header("Location", target)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+            elif kind == "goto":
+                self.send_response(302)
+                self.send_header("Location", urllib.parse.unquote(self.path.split("?", 1)[1]))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
             else:

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,9 +18,19 @@ namespace ferroway::testing {
 struct QueuedBridge {
   std::deque<std::function<void()>> queue;
   std::unique_ptr<framework::bridge::Bridge> bridge;
+  // Copies of the services that run on threads of their own, made to run on the queue instead.
+  std::map<std::string, framework::Service, std::less<>> queued_services;
 
-  // Builds the bridge from `setup` with this queue as both of its runners.
+  // Builds the bridge from `setup` with this queue as both of its runners, and as every service's.
   void build(framework::bridge::BridgeSetup setup) {
+    setup.services = [this, lookup = std::move(setup.services)](std::string_view name) {
+      const framework::Service* found = lookup ? lookup(name) : nullptr;
+      if (found == nullptr || !found->runner) return found;
+      framework::Service& copy = queued_services[std::string(name)];
+      copy = *found;
+      copy.runner = nullptr;
+      return static_cast<const framework::Service*>(&copy);
+    };
     setup.spawn = [this](std::function<void()> task) { queue.push_back(std::move(task)); };
     setup.post_main = [this](std::function<void()> work) { queue.push_back(std::move(work)); };
     bridge = std::make_unique<framework::bridge::Bridge>(std::move(setup));

@@ -125,5 +125,45 @@ TEST(UpdaterService, AGrantedCheckRunsTheCheck) {
   EXPECT_EQ(bad.second, "invalid args `timeout` for command `check`: integer -1 out of range");
 }
 
+// The bridge's type texts come first; then what the command checks first wins over the page's header
+// and proxy texts: the missing endpoints for a check, the unknown handle for a download.
+TEST(UpdaterService, ChecksItsOwnStateBeforeTheArgumentsTexts) {
+  BridgeWithUpdater shell(
+      make_updater_service(config_with({{"endpoints", json::array()}, {"pubkey", "k"}}), DesktopOs{}),
+      [](std::string_view, const framework::bridge::Caller&) -> Result<framework::CommandScope> {
+        return framework::CommandScope{};
+      });
+  const std::string page = "fwlocal://localhost/index.html";
+  const json bad_header = json::array({json::array({"X", "a\nb"})});
+  const json bad_name = json::array({json::array({"X:Y", "v"})});
+  struct Case {
+    std::string command;
+    json args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"plugin:updater|check", {{"headers", bad_header}}, std::string(updater::texts::kNoEndpoints)},
+      {"plugin:updater|check", {{"headers", bad_name}}, std::string(updater::texts::kNoEndpoints)},
+      {"plugin:updater|check", {{"proxy", "not a url"}}, std::string(updater::texts::kNoEndpoints)},
+      {"plugin:updater|check",
+       {{"proxy", 5}},
+       "invalid args `proxy` for command `check`: [json.exception.type_error.302] type must be string, but "
+       "is "
+       "number"},
+      {"plugin:updater|download",
+       {{"rid", 9}, {"onEvent", "__fw_channel__:7"}, {"headers", bad_header}},
+       "The resource id 9 is invalid."},
+      {"plugin:updater|download_and_install",
+       {{"rid", 9}, {"onEvent", "__fw_channel__:7"}, {"headers", bad_name}},
+       "The resource id 9 is invalid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    const auto [ok, value] = shell.call(c.command, page, c.args);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace ferroway::integration

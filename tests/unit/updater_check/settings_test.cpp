@@ -113,11 +113,13 @@ TEST(EndpointTemplate, BothPlaceholderFormsAreFilled) {
 }
 
 TEST(CheckArgs, ReadsAndRefusesArguments) {
-  const auto args = read_check_args(json{{"headers", pairs({{"A", "1"}, {"B", "2"}, {"a", "3"}})},
+  const auto read = read_check_args(json{{"headers", pairs({{"A", "1"}, {"B", "2"}, {"a", "3"}})},
                                          {"timeout", 1500},
                                          {"proxy", "socks5h://127.0.0.1:1080"},
                                          {"target", "win64"},
                                          {"allowDowngrades", true}});
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  const auto args = settle_check_args(*read);
   ASSERT_TRUE(args.ok()) << args.error().message;
   EXPECT_EQ(args->headers, (http::HeaderPairs{{"a", "3"}, {"B", "2"}}));
   EXPECT_EQ(args->timeout, std::chrono::milliseconds(1500));
@@ -144,7 +146,8 @@ TEST(CheckArgs, ReadsAndRefusesArguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());
-    const auto read = read_check_args(c.args);
+    auto read = read_check_args(c.args);
+    if (read.ok()) read = settle_check_args(*read);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().message, c.error);
   }

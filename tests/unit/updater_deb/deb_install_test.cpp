@@ -53,8 +53,9 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// A temporary directory for the package, a stand-in pkexec first on PATH that records its argument
-// vector and answers a chosen status, and a stand-in installed shell that records its arguments.
+// A temporary directory, a stand-in pkexec (named by the target, as the system's is by its absolute
+// path) that records its argument vector and its standard input and answers a chosen status, and a
+// stand-in installed shell that records its arguments.
 class DebInstall : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +71,9 @@ class DebInstall : public ::testing::Test {
     write_script(root_ / "ferroway", "printf '%s\\n' \"$@\" > '" + (root_ / "relaunch.tmp").string() +
                                          "'\nmv '" + (root_ / "relaunch.tmp").string() + "' '" +
                                          (root_ / "relaunched").string() + "'");
-    target_ = {"Ferroway", "0.2.0", {}, (root_ / "ferroway").string(), std::nullopt};
+    target_.signature = "c2lnbmF0dXJl";
+    target_.installed_program = (root_ / "ferroway").string();
+    target_.pkexec = (root_ / "bin" / "pkexec").string();
   }
 
   void TearDown() override {
@@ -84,11 +87,11 @@ class DebInstall : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
-  // pkexec records its arguments and the package it was given, then runs `action`.
+  // pkexec records its arguments and what it was fed, then runs `action`.
   void stand_in_pkexec(const std::string& action) {
     write_script(root_ / "bin" / "pkexec", "printf '%s\\n' \"$@\" > '" + (root_ / "pkexec.args").string() +
-                                               "'\ncp \"$3\" '" + (root_ / "pkexec.package").string() +
-                                               "'\n" + action);
+                                               "'\ncat > '" + (root_ / "pkexec.input").string() + "'\n" +
+                                               action);
   }
 
   // Runs the install step; answers its result, or the exit status it ended with.
@@ -120,13 +123,21 @@ class DebInstall : public ::testing::Test {
   std::shared_ptr<ProcessRunner> runner_ = make_spawn_process_runner();
 };
 
-TEST(DebInstallCommand, PkexecRunsDpkgOnThePackage) {
-  EXPECT_EQ(deb_install_command("/tmp/Ferroway-0.2.0-updater-aB3dE9/Ferroway-0.2.0-installer.deb"),
-            (std::vector<std::string>{"pkexec", "dpkg", "-i",
-                                      "/tmp/Ferroway-0.2.0-updater-aB3dE9/Ferroway-0.2.0-installer.deb"}));
+// The system's pkexec and the packaged helper by absolute paths, never looked up on the user's PATH,
+// and no path of a package at all: the helper takes the package on its standard input.
+TEST(DebInstallCommand, SystemPkexecStartsThePackagedHelper) {
+  EXPECT_EQ(deb_install_command(false),
+            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/libexec/ferroway/ferroway-install-update"}));
+  EXPECT_EQ(deb_install_command(true),
+            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/libexec/ferroway/ferroway-install-update",
+                                      "--allow-downgrade"}));
+  // The default target starts exactly that.
+  const DebInstallTarget target;
+  EXPECT_EQ(deb_install_command(target.allow_downgrades, target.pkexec, target.helper),
+            deb_install_command(false));
 }
 
-TEST_F(DebInstall, SuccessWritesThePackageInstallsItStartsTheShellAgainAndEndsWithZero) {
+TEST_F(DebInstall, SuccessFeedsTheHelperStartsTheShellAgainAndEndsWithZero) {
   stand_in_pkexec("exit 0");
   target_.program_args = {"ferroway://app/projects/7?tab=a b", "--name=x y", "", "$HOME;`id`"};
   const std::string package("!<arch>\ndebian-binary\0\x01\xff", 24);
@@ -148,23 +159,12 @@ TEST_F(DebInstall, SuccessWritesThePackageInstallsItStartsTheShellAgainAndEndsWi
   const bool relaunched = wait_for(root_ / "relaunched");
   waitpid(running, nullptr, 0);
 
-  // dpkg was asked, through pkexec, to install the package written to a new package directory.
-  const auto args = lines(read_file(root_ / "pkexec.args"));
-  ASSERT_EQ(args.size(), 3u);
-  EXPECT_EQ(args[0], "dpkg");
-  EXPECT_EQ(args[1], "-i");
-  const fs::path written = args[2];
-  EXPECT_EQ(written.parent_path().parent_path(), root_ / "tmp");
-  const std::string directory = written.parent_path().filename().string();
-  const std::string prefix = "Ferroway-0.2.0-updater-";
-  ASSERT_EQ(directory.size(), prefix.size() + 6) << directory;
-  EXPECT_EQ(directory.substr(0, prefix.size()), prefix);
-  EXPECT_TRUE(std::all_of(directory.begin() + prefix.size(), directory.end(), [](unsigned char c) {
-    return std::isalnum(c) != 0;
-  })) << directory;
-  EXPECT_EQ(written.filename(), "Ferroway-0.2.0-installer.deb");
-  EXPECT_EQ(read_file(root_ / "pkexec.package"), package);
-  EXPECT_EQ(read_file(written), package);  // left in place, as on Windows
+  // pkexec was asked to start the helper, which was fed the signature and the verified bytes; nothing
+  // was written to the temporary folder, where the user's other programs could swap it.
+  EXPECT_EQ(lines(read_file(root_ / "pkexec.args")),
+            std::vector<std::string>{"/usr/libexec/ferroway/ferroway-install-update"});
+  EXPECT_EQ(read_file(root_ / "pkexec.input"), "12\nc2lnbmF0dXJl" + package);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "tmp"), fs::directory_iterator()), 0);
 
   // The installed shell started again with this one's arguments, each intact.
   ASSERT_TRUE(relaunched);
@@ -190,28 +190,27 @@ TEST_F(DebInstall, FailuresAnswerTheirTextAndKeepTheShellRunning) {
     ASSERT_FALSE(outcome.result.ok());
     EXPECT_EQ(outcome.result.error().message, c.text);
   }
-  // Nothing was started again; the package directories stay, one per attempt.
+  // Nothing was started again.
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(root_ / "relaunched"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "tmp"), fs::directory_iterator()), 5);
 }
 
-TEST_F(DebInstall, MissingPkexecOrUnwritableTemporaryDirectoryAnswersTheSystemsText) {
-  // No pkexec on PATH at all.
-  setenv("PATH", (root_ / "bin").c_str(), 1);
-  auto outcome = install("package");
+TEST_F(DebInstall, MissingPkexecAnswersTheSystemsText) {
+  target_.pkexec = (root_ / "bin" / "no-pkexec").string();
+  const auto outcome = install("package");
   EXPECT_FALSE(outcome.exit_code);
   ASSERT_FALSE(outcome.result.ok());
-  EXPECT_NE(outcome.result.error().message.find("pkexec"), std::string::npos)
+  EXPECT_NE(outcome.result.error().message.find("no-pkexec"), std::string::npos)
       << outcome.result.error().message;
+}
 
-  // The temporary directory cannot take the package directory.
-  stand_in_pkexec("exit 0");
-  setenv("TMPDIR", (root_ / "missing").c_str(), 1);
-  outcome = install("package");
+// A helper that stops reading early (it refused the input) leaves the shell running with the failure.
+TEST_F(DebInstall, AHelperThatStopsReadingEarlyIsAFailedInstall) {
+  write_script(root_ / "bin" / "pkexec", "head -c 1 >/dev/null; exit 1");
+  const auto outcome = install(std::string(8 << 20, 'p'));
   EXPECT_FALSE(outcome.exit_code);
   ASSERT_FALSE(outcome.result.ok());
-  EXPECT_FALSE(fs::exists(root_ / "pkexec.args"));
+  EXPECT_EQ(outcome.result.error().message, kDebInstallFailed);
 }
 
 }  // namespace

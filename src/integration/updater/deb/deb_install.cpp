@@ -3,21 +3,22 @@
 #include <unistd.h>
 
 #include "integration/updater/deb/deb_texts.h"
-#include "integration/updater/install/install_environment.h"
-#include "integration/updater/install/package_directory.h"
 
 namespace ferroway::integration::updater {
 namespace {
 
 // pkexec's own statuses: 126 when the authentication dialog was dismissed, 127 when authorisation was
-// refused or could not be obtained. Any other failing status is dpkg's.
+// refused or could not be obtained. Any other failing status is the helper's (it never uses these two).
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
 
 }  // namespace
 
-std::vector<std::string> deb_install_command(const std::string& package_path) {
-  return {"pkexec", "dpkg", "-i", package_path};
+std::vector<std::string> deb_install_command(bool allow_downgrades, const std::string& pkexec,
+                                             const std::string& helper) {
+  std::vector<std::string> command{pkexec, helper};
+  if (allow_downgrades) command.emplace_back(kAllowDowngradeOption);
+  return command;
 }
 
 std::vector<std::string> relaunch_command(const std::string& program, const std::vector<std::string>& args,
@@ -32,31 +33,22 @@ std::vector<std::string> relaunch_command(const std::string& program, const std:
   return command;
 }
 
-Result<std::filesystem::path> write_deb_package(const std::string& package, const DebInstallTarget& target) {
-  auto directory = create_package_directory(temporary_folder(), target.product_name, target.version);
-  if (!directory) return directory.error();
-  const auto file = *directory / installer_file_name(target.product_name, target.version, ".deb");
-  if (auto written = write_file(file, package); !written) return written.error();
-  return file;
-}
-
 Result<void> install_deb_update(const std::string& package, const DebInstallTarget& target,
                                 ProcessRunner& runner, ProcessExit& exit) {
-  // 1. The package on disk, where dpkg can read it.
-  auto file = write_deb_package(package, target);
-  if (!file) return file.error();
-
-  // 2. dpkg under pkexec; the status tells refused authentication from a failed install.
-  auto status = runner.run(deb_install_command(file->string()));
+  // 1. The helper as root, fed the signature and the package; the status tells refused authentication
+  //    from a failed install.
+  const std::string header = install_helper_header(target.signature);
+  auto status = runner.run_with_input(
+      deb_install_command(target.allow_downgrades, target.pkexec, target.helper), {header, package});
   if (!status) return status.error();
   if (*status == kPkexecDismissed || *status == kPkexecNotAuthorized) return Error{kDebAuthenticationFailed};
   if (*status != 0) return Error{kDebInstallFailed};
 
-  // 3. The installed shell again, with this one's arguments, once this one has ended; then this one ends.
+  // 2. The installed shell again, with this one's arguments, once this one has ended; then this one ends.
   (void)runner.start(relaunch_command(target.installed_program, target.program_args,
                                       target.started_after.value_or(static_cast<int>(getpid()))));
   exit.exit(0);
-  return {};  // not reached: the compiler does not carry [[noreturn]] through the virtual call
+  return {};  // the end is under way
 }
 
 }  // namespace ferroway::integration::updater

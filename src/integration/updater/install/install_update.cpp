@@ -67,7 +67,7 @@ Result<void> install_update_in(const InstallEnvironment& environment, const std:
 
   // 5. The installer replaces this program; end it.
   process_exit.exit(0);
-  return {};  // not reached: exit does not return
+  return {};  // the end is under way
 }
 
 }  // namespace ferroway::integration::updater

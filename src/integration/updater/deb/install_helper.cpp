@@ -1,0 +1,176 @@
+#include "integration/updater/deb/install_helper.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "integration/updater/verify/minisign_verify.h"
+
+namespace ferroway::integration::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+Error system_error(const std::string& what) {
+  return Error{what + ": " + std::strerror(errno)};
+}
+
+// Runs argv (an absolute program path, no PATH search) with an empty environment and no input;
+// answers its status and what it printed.
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+Result<Ran> run_program(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  char* env[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+  gchar* out = nullptr;
+  gint wait_status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, args.data(), env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out, nullptr,
+                    &wait_status, &error)) {
+    Error failed{error ? error->message : "failed to start " + argv[0]};
+    if (error) g_error_free(error);
+    return failed;
+  }
+  Ran ran;
+  ran.out = out ? out : "";
+  g_free(out);
+  ran.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128;
+  while (!ran.out.empty() && (ran.out.back() == '\n' || ran.out.back() == '\r')) ran.out.pop_back();
+  return ran;
+}
+
+// The folder the package is written to: a new one inside work_root, which must be a directory owned
+// by root that nobody else can write.
+Result<fs::path> make_work_folder(const fs::path& work_root) {
+  if (mkdir(work_root.c_str(), 0700) != 0 && errno != EEXIST) return system_error(work_root.string());
+  struct stat info {};
+  if (lstat(work_root.c_str(), &info) != 0) return system_error(work_root.string());
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 022) != 0) {
+    return Error{work_root.string() + " is not a folder that only root can write"};
+  }
+  std::string pattern = (work_root / "install-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return system_error(work_root.string());
+  return fs::path(pattern);
+}
+
+Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return system_error(path.string());
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const Error failed = system_error(path.string());
+      close(fd);
+      return failed;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  if (close(fd) != 0) return system_error(path.string());
+  return {};
+}
+
+Result<void> install(const HelperSettings& settings, bool allow_downgrade, const HelperInput& input,
+                     const fs::path& file) {
+  // 1. The signature, under the helper's own key, over the bytes as received.
+  if (auto verified = verify_signature(input.package, input.signature, settings.public_key); !verified) {
+    return verified.error();
+  }
+  // 2. A root-only copy: what is checked next is what dpkg installs.
+  if (auto written = write_new_file(file, input.package); !written) return written.error();
+  // 3. This program's package, and a version that may replace the installed one.
+  auto name = run_program({settings.dpkg_deb, "--field", file.string(), "Package"});
+  if (!name) return name.error();
+  if (name->status != 0) return Error{"not a Debian package"};
+  if (name->out != settings.package_name) {
+    return Error{"the package is " + name->out + ", not " + settings.package_name};
+  }
+  auto version = run_program({settings.dpkg_deb, "--field", file.string(), "Version"});
+  if (!version) return version.error();
+  if (version->status != 0 || version->out.empty()) return Error{"the package has no version"};
+  auto installed =
+      run_program({settings.dpkg_query, "--show", "--showformat=${Version}", settings.package_name});
+  if (!installed) return installed.error();
+  if (installed->status != 0 || installed->out.empty())
+    return Error{settings.package_name + " is not installed"};
+  // Newer; with downgrades allowed, any other version (reinstalling the same one is no update).
+  auto compared = run_program(
+      {settings.dpkg, "--compare-versions", version->out, allow_downgrade ? "ne" : "gt", installed->out});
+  if (!compared) return compared.error();
+  if (compared->status != 0) {
+    return Error{"version " + version->out + " may not replace the installed " + installed->out};
+  }
+  // 4. The install itself.
+  auto ran = run_program({settings.dpkg, "-i", file.string()});
+  if (!ran) return ran.error();
+  if (ran->status != 0) return Error{"dpkg could not install the package"};
+  return {};
+}
+
+}  // namespace
+
+std::string install_helper_header(std::string_view signature) {
+  return std::to_string(signature.size()) + "\n" + std::string(signature);
+}
+
+Result<HelperInput> read_helper_input(int fd) {
+  HelperInput input;
+  std::string all;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return system_error("standard input");
+    if (got == 0) break;
+    if (all.size() + static_cast<size_t>(got) > kMaxHelperPackageBytes + kMaxHelperSignatureBytes + 32) {
+      return Error{"the input is too large"};
+    }
+    all.append(buffer, static_cast<size_t>(got));
+  }
+  const size_t newline = all.find('\n');
+  if (newline == std::string::npos || newline == 0 || newline > 6) return Error{"malformed input"};
+  size_t length = 0;
+  for (size_t i = 0; i < newline; ++i) {
+    if (all[i] < '0' || all[i] > '9') return Error{"malformed input"};
+    length = length * 10 + static_cast<size_t>(all[i] - '0');
+  }
+  if (length > kMaxHelperSignatureBytes || all.size() - newline - 1 < length) return Error{"malformed input"};
+  input.signature = all.substr(newline + 1, length);
+  all.erase(0, newline + 1 + length);
+  input.package = std::move(all);
+  return input;
+}
+
+int run_install_helper(const HelperSettings& settings, const std::vector<std::string>& args, int input_fd) {
+  const auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "ferroway-install-update: %s\n", why.c_str());
+    return 1;
+  };
+  if (args.size() > 1 || (args.size() == 1 && args[0] != kAllowDowngradeOption)) {
+    return refuse("usage: ferroway-install-update [--allow-downgrade] < INPUT");
+  }
+  if (geteuid() != 0) return refuse("must run as root");
+  umask(022);
+  auto input = read_helper_input(input_fd);
+  if (!input) return refuse(input.error().message);
+  auto folder = make_work_folder(settings.work_root);
+  if (!folder) return refuse(folder.error().message);
+  const auto done = install(settings, !args.empty(), *input, *folder / "update.deb");
+  std::error_code ignored;
+  fs::remove_all(*folder, ignored);
+  if (!done) return refuse(done.error().message);
+  return 0;
+}
+
+}  // namespace ferroway::integration::updater

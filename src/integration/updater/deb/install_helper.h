@@ -1,0 +1,54 @@
+#pragma once
+
+// The root side of a Debian-package update. The shell starts the helper through
+// `/usr/bin/pkexec <helper>` and writes the verified package and its signature to the helper's
+// standard input; nothing passes through a file the user can write. As root the helper checks
+// everything again itself (the shell runs as the user, so nothing it says is trusted): the minisign
+// signature under the key built into the helper, the package's name, and that its version is newer
+// than the installed one (or, with --allow-downgrade, different from it). Only then does it install
+// the package with /usr/bin/dpkg -i from a root-only folder, and removes its copy afterwards.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace ferroway::integration::updater {
+
+// Where the package ships the helper, and its one option.
+inline constexpr const char* kInstallHelperPath = "/usr/libexec/ferroway/ferroway-install-update";
+inline constexpr const char* kAllowDowngradeOption = "--allow-downgrade";
+
+// The helper's input: the signature's length in decimal and a newline, the signature text (Base64 of
+// the signature file, as the release manifest gives it), then the package to the end of the stream.
+std::string install_helper_header(std::string_view signature);
+
+inline constexpr std::size_t kMaxHelperSignatureBytes = 64u << 10;
+inline constexpr std::uint64_t kMaxHelperPackageBytes = std::uint64_t{2} << 30;
+
+struct HelperInput {
+  std::string signature;
+  std::string package;
+};
+
+// Reads the input from fd to its end, within the bounds above.
+Result<HelperInput> read_helper_input(int fd);
+
+struct HelperSettings {
+  std::string public_key;  // Base64 of the minisign public-key file, built into the helper
+  std::string package_name = "ferroway";
+  std::filesystem::path work_root = "/var/cache/ferroway";  // made root-only; a new folder per install
+  std::string dpkg = "/usr/bin/dpkg";
+  std::string dpkg_deb = "/usr/bin/dpkg-deb";
+  std::string dpkg_query = "/usr/bin/dpkg-query";
+};
+
+// The helper's whole run over its arguments (without the program path) and its input; the exit status
+// is 0 after a successful install and 1 otherwise (never pkexec's own 126 and 127), with the reason
+// on standard error.
+int run_install_helper(const HelperSettings& settings, const std::vector<std::string>& args, int input_fd);
+
+}  // namespace ferroway::integration::updater
