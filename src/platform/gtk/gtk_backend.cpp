@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/browser_keys.h"
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/navigation_guard.h"
@@ -92,6 +93,11 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::Platform
   const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
   backend->context_ = new_web_context(data_directory);
   enable_spell_checking(backend->context_);
+  watch_downloads(
+      backend->context_,
+      {options.identifier, [raw = backend.get(), alive = backend->alive_](std::function<void()> task) {
+         if (alive->load()) raw->spawn(std::move(task));
+       }});
   if (certificate) {
     webkit_web_context_allow_tls_certificate_for_host(backend->context_, certificate,
                                                       options.trusted_host.c_str());
