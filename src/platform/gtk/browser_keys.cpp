@@ -8,10 +8,13 @@ namespace {
 
 constexpr const char* kPrintSettingsKey = "ferroway-print-settings";
 
-enum class BrowserKey { kNone, kFind, kPrint, kZoomIn, kZoomOut, kZoomReset };
+enum class BrowserKey { kNone, kFind, kFindNext, kFindPrevious, kPrint, kZoomIn, kZoomOut, kZoomReset };
 
 BrowserKey browser_key(const GdkEventKey* event) {
   const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval == GDK_KEY_F3 && (mods & ~GDK_SHIFT_MASK) == 0) {
+    return mods ? BrowserKey::kFindPrevious : BrowserKey::kFindNext;
+  }
   // Shift is part of some layouts' plus and of none of these keys' meaning.
   if ((mods & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return BrowserKey::kNone;
   const bool shift = (mods & GDK_SHIFT_MASK) != 0;
@@ -60,6 +63,10 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   switch (browser_key(event)) {
     case BrowserKey::kFind:
       open_find_bar(view);
+      return TRUE;
+    case BrowserKey::kFindNext:
+    case BrowserKey::kFindPrevious:
+      find_again(view, browser_key(event) == BrowserKey::kFindPrevious);
       return TRUE;
     case BrowserKey::kPrint:
       print(view);

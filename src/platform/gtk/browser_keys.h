@@ -1,6 +1,7 @@
 #pragma once
 
-// The browser keys of a window's web view: Control+F finds in the page, Control+P prints it, and
+// The browser keys of a window's web view: Control+F finds in the page (F3 and Shift+F3 find the next
+// and the previous match), Control+P prints it, and
 // Control+plus (or equals), Control+minus and Control+0 zoom it for as long as the window lives. A
 // page that handles one of these keys itself (preventDefault) keeps it.
 

@@ -141,6 +141,13 @@ void open_find_bar(WebKitWebView* view) {
   search(bar);
 }
 
+void find_again(WebKitWebView* view, bool backwards) {
+  FindBar* bar = bar_of(view);
+  if (!bar) return;
+  if (!gtk_widget_get_visible(bar->bar)) return open_find_bar(view);
+  step(bar, backwards);
+}
+
 FindBarState find_bar_state(WebKitWebView* view) {
   FindBar* bar = bar_of(view);
   if (!bar) return {};

@@ -17,6 +17,9 @@ GtkWidget* overlay_find_bar(WebKitWebView* view);
 // Shows the bar of view (made by overlay_find_bar) and puts the focus in its text, all selected.
 void open_find_bar(WebKitWebView* view);
 
+// The next (or previous) match of the bar's text, opening the bar when it is closed.
+void find_again(WebKitWebView* view, bool backwards);
+
 // What the bar of view shows now.
 struct FindBarState {
   bool open = false;

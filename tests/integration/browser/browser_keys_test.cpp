@@ -31,12 +31,16 @@ TEST_F(BrowserKeys, ControlFFindsTheMatchesAndEscapeGivesThePageBackTheKeys) {
   })) << "shows "
       << platform::gtk::find_bar_state(view).count;
 
-  // Next and previous step through the matches, wrapping around.
+  // Next and previous (Return or F3, with Shift for previous) step through the matches, wrapping around.
   EXPECT_TRUE(spin_until([&] { return selected(*engine) == "one"; }));
   keys("Return");
   EXPECT_TRUE(spin_until([&] { return selected(*engine) == "two"; }));
-  keys("shift+Return shift+Return");
+  keys("F3");
   EXPECT_TRUE(spin_until([&] { return selected(*engine) == "three"; }));
+  keys("Return");
+  EXPECT_TRUE(spin_until([&] { return selected(*engine) == "one"; }));
+  keys("shift+F3 shift+Return");
+  EXPECT_TRUE(spin_until([&] { return selected(*engine) == "two"; }));
 
   keys("Escape");
   EXPECT_TRUE(spin_until([&] { return !platform::gtk::find_bar_state(view).open; })) << "the bar stays";
