@@ -57,8 +57,9 @@ icon, the Control+K command palette, ferroway: deep links, notifications and\n\
 signed self-updates.")
 # Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The self-update installs the new package through pkexec and its helper.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS pkexec)
+# The self-update installs the new package through pkexec and its helper; spell-checking needs a
+# dictionary (any language's will do; English when none is installed).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -2,9 +2,10 @@
 """Stand-in for the remote web application: serves the pages under devapp/pages over HTTPS.
 
 Pages report back with POST /report (JSON body); GET /reports answers every report so far.
-GET /redirect?to=URL answers 302 to URL; GET /download answers a text file as an attachment. Each request
-and each report is also written as one JSON line to --log (and to stderr), so tests and benchmarks can
-follow what the shell loaded. Standard library only.
+GET /redirect?to=URL answers 302 to URL; GET /download[?name=NAME] answers a text file as an attachment
+(named report.txt or NAME); GET /cut?name=NAME announces an attachment of 1000 bytes and hangs up after
+500. Each request and each report is also written as one JSON line to --log (and to stderr), so tests
+and benchmarks can follow what the shell loaded. Standard library only.
 """
 import argparse
 import json
@@ -14,7 +15,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, urlsplit
+from urllib.parse import parse_qs, quote, urlsplit
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 # Paths of the web application all answer with its one page, which reads its own location.
@@ -74,7 +75,10 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/redirect":
             return self.redirect(parse_qs(urlsplit(self.path).query).get("to", ["/app"])[0])
         if path == "/download":
-            return self.send_attachment(b"stand-in download\n", "report.txt")
+            name = parse_qs(urlsplit(self.path).query).get("name", ["report.txt"])[0]
+            return self.send_attachment(b"stand-in download\n", name)
+        if path == "/cut":
+            return self.send_cut(parse_qs(urlsplit(self.path).query).get("name", ["cut.bin"])[0])
         self.send(404, b"not found\n", "text/plain")
 
     def redirect(self, location):
@@ -85,14 +89,21 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
 
-    def send_attachment(self, body, name):
+    def send_attachment(self, body, name, length=None):
+        """The name goes out as given, in RFC 5987 form, so tests can suggest any name at all."""
         self.send_response(200)
         self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Disposition", f"attachment; filename*=UTF-8''{quote(name, safe='')}")
+        self.send_header("Content-Length", str(len(body) if length is None else length))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
         self.wfile.write(body)
+
+    def send_cut(self, name):
+        self.send_attachment(b"x" * 500, name, length=1000)
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(2)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)

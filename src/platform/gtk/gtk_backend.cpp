@@ -3,10 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gtk/browser_keys.h"
+#include "platform/gtk/downloads.h"
 #include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/spell_checking.h"
 #include "platform/gtk/x11_hot_keys.h"
 
 namespace ferroway::platform::gtk {
@@ -89,6 +92,12 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::Platform
   std::unique_ptr<GtkBackend> backend(new GtkBackend());
   const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
   backend->context_ = new_web_context(data_directory);
+  enable_spell_checking(backend->context_);
+  watch_downloads(
+      backend->context_,
+      {options.identifier, [raw = backend.get(), alive = backend->alive_](std::function<void()> task) {
+         if (alive->load()) raw->spawn(std::move(task));
+       }});
   if (certificate) {
     webkit_web_context_allow_tls_certificate_for_host(backend->context_, certificate,
                                                       options.trusted_host.c_str());
@@ -130,7 +139,7 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
   gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), settings.decorated);
   if (settings.centered) centre_on_primary(GTK_WINDOW(window), settings.width, settings.height);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), add_browser_keys(GTK_WINDOW(window), view));
 
   windows_[settings.label] = GtkWindowState{window, view, settings.url};
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {

@@ -2,14 +2,17 @@
 // (org.freedesktop.Notifications) and, with --file-manager, the file manager (org.freedesktop.
 // FileManager1). Every call it receives is written to standard output as one JSON line; a line
 // {"ready":true} says the names are owned.
-//   fake-desktop-peer [--delay-ms N] [--silent] [--markup] [--file-manager]
+//   fake-desktop-peer [--delay-ms N] [--silent] [--markup] [--file-manager] [--invoke-default]
 // --delay-ms: answer each Notify N ms late (calls are answered independently, not queued);
 // --silent: the notification server answers nothing, GetCapabilities included;
-// --markup: the server says it reads markup in bodies. Ends on SIGTERM or when its parent ends.
+// --markup: the server says it reads markup in bodies; --invoke-default: a notification with a
+// "default" action has it invoked at once, as a click on it would (ActionInvoked after the answer).
+// Ends on SIGTERM or when its parent ends.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +51,7 @@ struct Options {
   bool silent = false;
   bool markup = false;
   bool file_manager = false;
+  bool invoke_default = false;
 };
 
 Options options;
@@ -107,12 +111,22 @@ void notify(GVariant* parameters, GDBusMethodInvocation* invocation) {
         {"actions", strings(actions)},
         {"hints", hint_map},
         {"expire_timeout", expire}});
+  const json action_list = strings(actions);
   g_variant_unref(actions);
   g_variant_unref(hints);
   if (options.silent) return;  // the invocation is never answered (nor freed)
-  GVariant* answer = g_variant_new("(u)", next_id++);
+  const guint32 id = next_id++;
+  GVariant* answer = g_variant_new("(u)", id);
   if (options.delay_ms <= 0) {
+    GDBusConnection* bus = g_dbus_method_invocation_get_connection(invocation);
     g_dbus_method_invocation_return_value(invocation, answer);
+    const bool has_default =
+        std::find(action_list.begin(), action_list.end(), json("default")) != action_list.end();
+    if (options.invoke_default && has_default) {
+      g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
+                                    "org.freedesktop.Notifications", "ActionInvoked",
+                                    g_variant_new("(us)", id, "default"), nullptr);
+    }
     return;
   }
   struct Late {
@@ -184,6 +198,8 @@ int main(int argc, char** argv) {
       options.markup = true;
     } else if (arg == "--file-manager") {
       options.file_manager = true;
+    } else if (arg == "--invoke-default") {
+      options.invoke_default = true;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
       return 2;

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the shell's own browser pieces (the find bar, the download notifications) show the user.
+
+#include <string>
+
+namespace ferroway::integration {
+
+inline constexpr const char* kFindPlaceholder = "Buscar en la página";
+inline constexpr const char* kFindPrevious = "Anterior";
+inline constexpr const char* kFindNext = "Siguiente";
+inline constexpr const char* kFindClose = "Cerrar";
+inline constexpr const char* kFindNoMatches = "Sin coincidencias";
+
+// The find bar's count: "1 coincidencia", "3 coincidencias", or kFindNoMatches.
+inline std::string match_count_text(unsigned count) {
+  if (count == 0) return kFindNoMatches;
+  return std::to_string(count) + (count == 1 ? " coincidencia" : " coincidencias");
+}
+
+inline constexpr const char* kDownloadFinished = "Descarga terminada";
+inline constexpr const char* kDownloadFailed = "Descarga fallida";
+// The label of the notification's default action, which shows the file in its folder.
+inline constexpr const char* kDownloadShow = "Mostrar en la carpeta";
+
+// The failed notification's body: the file's name, then why.
+inline std::string download_failure_text(const std::string& name, const std::string& reason) {
+  return name + ": " + reason;
+}
+
+}  // namespace ferroway::integration

@@ -1,0 +1,90 @@
+#include "integration/browser/download_name.h"
+
+#include "base/utf8.h"
+
+namespace ferroway::integration {
+namespace {
+
+constexpr std::size_t kMaxKeptExtensionBytes = 20;
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Drops C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8).
+std::string without_controls(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) continue;
+    if (byte == 0xc2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) {
+        ++i;
+        continue;
+      }
+    }
+    kept.push_back(text[i]);
+  }
+  return kept;
+}
+
+// The longest prefix of text of at most bytes bytes that ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// Where the extension starts ("archive.tar.gz" keeps ".tar.gz" together), or npos.
+std::size_t extension_start(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::string::npos;
+  constexpr std::string_view kTar = ".tar";
+  if (dot >= kTar.size() + 1 && name.compare(dot - kTar.size(), kTar.size(), kTar) == 0) {
+    return dot - kTar.size();
+  }
+  return dot;
+}
+
+}  // namespace
+
+std::string plain_file_name(std::string_view suggested) {
+  // 1. Only the last component: a name never names a folder.
+  if (const auto slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
+    suggested.remove_prefix(slash + 1);
+  }
+  // 2. No control characters; text that is not UTF-8 keeps its ASCII only.
+  std::string name = without_controls(suggested);
+  if (!is_utf8(name)) {
+    std::string ascii;
+    for (const char c : name) {
+      if (static_cast<unsigned char>(c) < 0x80) ascii.push_back(c);
+    }
+    name = std::move(ascii);
+  }
+  // 3. No leading dots (hidden files, "." and ".."), no white space at either end.
+  const auto start = name.find_first_not_of(". \t");
+  name = start == std::string::npos ? std::string() : name.substr(start);
+  while (!name.empty() && is_space(name.back())) name.pop_back();
+  if (name.empty()) return kFallbackDownloadName;
+  // 4. Cut to size, keeping a short extension.
+  if (name.size() <= kMaxDownloadNameBytes) return name;
+  const auto ext_at = extension_start(name);
+  const std::string extension = ext_at != std::string::npos && name.size() - ext_at <= kMaxKeptExtensionBytes
+                                    ? name.substr(ext_at)
+                                    : "";
+  const std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
+  return std::string(utf8_prefix(stem, kMaxDownloadNameBytes - extension.size())) + extension;
+}
+
+std::string numbered_name(const std::string& name, int n) {
+  if (n == 0) return name;
+  const std::string mark = " (" + std::to_string(n) + ")";
+  const auto ext_at = extension_start(name);
+  if (ext_at == std::string::npos) return name + mark;
+  return name.substr(0, ext_at) + mark + name.substr(ext_at);
+}
+
+}  // namespace ferroway::integration
