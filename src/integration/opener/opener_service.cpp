@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "framework/bridge/args.h"
@@ -25,19 +24,6 @@ Result<void> open_target(ShellOpen* shell, const std::string& target,
                          const std::optional<std::string>& program) {
   if (!shell) return Error{kNoShellOpen};
   return program ? shell->open_with(*program, target) : shell->open(target);
-}
-
-// C0 controls (NUL included), DEL, and the C1 controls U+0080 to U+009F as UTF-8.
-bool has_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return true;
-    if (c == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
-  }
-  return false;
 }
 
 // The path a path scope is tested against and that is opened: absolute, with "." and ".." and
@@ -66,9 +52,7 @@ framework::Service make_opener_service(const config::ShellConfig& config, const 
     if (!url) return url.error();
     auto with = args::optional<std::string>(arguments, "with", "open_url");
     if (!with) return with.error();
-    // 2.-4. The scope test on the text as the page sent it. A text with a control character is refused
-    // first: the system stops reading at a NUL, so it would open less than the scope judged, and no
-    // well-formed URL holds one.
+    // 2.-4. The scope test on the text as the page sent it, after refusing control characters.
     if (has_control_character(*url) || !scope_allows(context.scope, ScopeTarget::kUrl, *url, *with)) {
       return Error{opener_texts::not_allowed_url(*url, *with)};
     }
