@@ -1,5 +1,6 @@
 #include "shell/deep_link_handler.h"
 
+#include "base/outside_json.h"
 #include "integration/deep_link/deep_link_service.h"
 #include "integration/deep_link/deep_link_texts.h"
 #include "shell/desktop_url_policy.h"
@@ -23,7 +24,15 @@ std::optional<std::string> map_shell_link(const url::Url& link, const DeepLinkTa
   std::string target = targets.app_origin + app_path;
   if (link.query) target += "?" + *link.query;
   if (link.fragment) target += "#" + *link.fragment;
-  return target;
+  // 5. The allowlist judges what is opened. The engine parses the target again as https, where "\"
+  // separates segments and dot segments ("..", "%2e%2e") are resolved: ferroway://app/..\billing\x
+  // passes as /app/..\billing\x above but opens /billing/x. The parsed form is also what is handed
+  // on, so the window opens exactly the URL that was judged.
+  const auto opened = url::parse(target);
+  if (!opened || !passes_host_rule(*opened, targets.app_host) || !is_allowed_path(opened->path)) {
+    return std::nullopt;
+  }
+  return opened->href();
 }
 
 std::optional<std::string> map_web_link(const url::Url& link, const DeepLinkTargets& targets) {
@@ -72,9 +81,9 @@ std::optional<std::vector<url::Url>> deep_link_payload(std::string_view text) {
   // The JSON reader allows only space, tab, line feed and carriage return around the value, and
   // nothing after it; it would skip a byte-order mark, which is not white space.
   if (text.starts_with(kByteOrderMark)) return std::nullopt;
-  const auto payload = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (payload.is_discarded()) return std::nullopt;
-  return deep_link_payload(payload);
+  const auto payload = parse_outside_json(text);
+  if (!payload) return std::nullopt;
+  return deep_link_payload(*payload);
 }
 
 std::optional<std::vector<DeepLinkStep>> plan_deep_link_event(const nlohmann::json& payload,

@@ -26,7 +26,8 @@ int open_url_check(const Args& args) {
     std::printf("%s\n", scope.error().message.c_str());
     return 1;
   }
-  if (!integration::scope_allows(*scope, integration::ScopeTarget::kUrl, url, with)) {
+  if (integration::has_control_character(url) ||
+      !integration::scope_allows(*scope, integration::ScopeTarget::kUrl, url, with)) {
     std::printf("%s\n", integration::opener_texts::not_allowed_url(url, with).c_str());
     return 1;
   }

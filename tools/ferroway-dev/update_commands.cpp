@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/outside_json.h"
 #include "config/shell_config.h"
 #include "dev_command.h"
 #include "framework/bridge/resource_table.h"
@@ -20,6 +21,14 @@ using namespace integration::updater;
 int rejected(const std::string& text) {
   std::printf("%s\n", text.c_str());
   return 1;
+}
+
+// A JSON argument, read like any outside document; a refusal is the line to print.
+Result<nlohmann::json> json_argument(const std::string& text) {
+  if (!json_nesting_within(text)) return Error{std::string(kJsonNestedTooDeeply)};
+  auto value = parse_outside_json(text);
+  if (!value) return Error{"the arguments must be JSON"};
+  return std::move(*value);
 }
 
 // The positional JSON arguments and the options shared by the updater subcommands.
@@ -53,15 +62,16 @@ int update_check(const Args& raw) {
                  "usage: update-check SETTINGS_JSON [ARGS_JSON] [--current-version V] [--show-asset]\n");
     return 2;
   }
-  const auto settings_json = nlohmann::json::parse(args->positional[0], nullptr, false);
-  const auto check_json = args->positional.size() > 1
-                              ? nlohmann::json::parse(args->positional[1], nullptr, false)
-                              : nlohmann::json::object();
-  if (settings_json.is_discarded() || check_json.is_discarded()) {
-    std::fprintf(stderr, "update-check: the arguments must be JSON\n");
-    return 2;
+  const auto settings_json = json_argument(args->positional[0]);
+  const auto check_json =
+      args->positional.size() > 1 ? json_argument(args->positional[1]) : nlohmann::json::object();
+  for (const auto* parsed : {&settings_json, &check_json}) {
+    if (!*parsed) {
+      std::fprintf(stderr, "update-check: %s\n", parsed->error().message.c_str());
+      return 2;
+    }
   }
-  auto settings = read_update_settings(settings_json);
+  auto settings = read_update_settings(*settings_json);
   if (!settings) return rejected(settings.error().message);
 
   const auto config = config::build_shell_config();
@@ -74,7 +84,7 @@ int update_check(const Args& raw) {
   }
 
   framework::ResourceTable resources;
-  auto summary = check_and_keep(*settings, program, check_json, resources);
+  auto summary = check_and_keep(*settings, program, *check_json, resources);
   if (!summary) return rejected(summary.error().message);
   if (!*summary) {
     std::printf("null\n");
@@ -103,12 +113,12 @@ int update_download(const Args& raw) {
   }
   std::vector<nlohmann::json> parsed;
   for (size_t i = 0; i < 3; ++i) {
-    parsed.push_back(i < args->positional.size() ? nlohmann::json::parse(args->positional[i], nullptr, false)
-                                                 : nlohmann::json::object());
-    if (parsed.back().is_discarded()) {
-      std::fprintf(stderr, "update-download: the arguments must be JSON\n");
+    auto value = i < args->positional.size() ? json_argument(args->positional[i]) : nlohmann::json::object();
+    if (!value) {
+      std::fprintf(stderr, "update-download: %s\n", value.error().message.c_str());
       return 2;
     }
+    parsed.push_back(std::move(*value));
   }
   auto settings = read_update_settings(parsed[0]);
   if (!settings) return rejected(settings.error().message);

@@ -10,35 +10,11 @@ Error bad(std::string_view why) {
   return Error{std::string(texts::kBadMessage) + std::string(why)};
 }
 
-// The deepest nesting of arrays and objects outside strings, stopping early past the limit. The
-// reader is recursive, so this runs before it.
-bool nesting_within_limit(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return false;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<PageCall> decode_page_call(std::string_view body) {
   if (body.size() > kMaxMessageBytes) return Error{std::string(texts::kMessageTooLarge)};
-  if (!nesting_within_limit(body)) return bad("nested too deeply");
+  if (!json_nesting_within(body, kMaxNesting)) return bad("nested too deeply");
   nlohmann::json message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return bad("not JSON");
   if (!message.is_object()) return bad("not an object");

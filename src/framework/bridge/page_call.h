@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/outside_json.h"
 #include "base/result.h"
 
 namespace ferroway::framework::bridge {
@@ -23,7 +24,7 @@ struct PageCall {
 // Limits that keep a hostile page from costing more than the parse: the body size, the nesting of
 // arrays and objects (the JSON reader recurses), and the length of a command name.
 inline constexpr std::size_t kMaxMessageBytes = 16u << 20;
-inline constexpr std::size_t kMaxNesting = 256;
+inline constexpr std::size_t kMaxNesting = kMaxJsonNesting;
 inline constexpr std::size_t kMaxCommandName = 256;
 
 Result<PageCall> decode_page_call(std::string_view body);

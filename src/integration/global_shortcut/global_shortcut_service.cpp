@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,17 +15,54 @@ namespace {
 
 // Runs work on the main thread and waits for its answer. Work dropped because the loop has ended
 // (or an answer that never comes) fails instead of hanging the caller.
-Result<void> on_main_thread_and_wait(framework::App& app, std::function<Result<void>()> work) {
+Result<void> on_main_thread_and_wait(framework::App& app, std::function<Result<void>()> work,
+                                     std::chrono::milliseconds wait) {
   if (app.is_main_thread()) return work();
   auto answer = std::make_shared<std::promise<Result<void>>>();
   auto future = answer->get_future();
   app.on_main_thread([answer, work = std::move(work)] { answer->set_value(work()); });
-  if (future.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+  if (future.wait_for(wait) != std::future_status::ready) return Error{shortcut_texts::main_thread_gone()};
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
     return Error{shortcut_texts::main_thread_gone()};
+  }
+}
+
+// The same for work whose outcome the caller must hear as it happened: when the wait runs out before
+// the main thread took the work up, the work is withdrawn and never runs; once taken up, the caller
+// waits for its real answer however long it takes.
+Result<void> on_main_thread_or_withdraw(framework::App& app, std::function<Result<void>()> work,
+                                        std::chrono::milliseconds wait) {
+  if (app.is_main_thread()) return work();
+  enum class Stage { waiting, taken_up, withdrawn };
+  struct Handshake {
+    std::mutex mutex;
+    Stage stage = Stage::waiting;
+  };
+  auto shared = std::make_shared<Handshake>();
+  // Only the posted work holds the promise, so work dropped unrun breaks it.
+  auto answer = std::make_shared<std::promise<Result<void>>>();
+  auto future = answer->get_future();
+  app.on_main_thread([shared, answer, work = std::move(work)] {
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stage == Stage::withdrawn) return;
+      shared->stage = Stage::taken_up;
+    }
+    answer->set_value(work());
+  });
+  if (future.wait_for(wait) != std::future_status::ready) {
+    std::lock_guard lock(shared->mutex);
+    if (shared->stage == Stage::waiting) {
+      shared->stage = Stage::withdrawn;
+      return Error{shortcut_texts::main_thread_timed_out()};
+    }
   }
   try {
     return future.get();
   } catch (const std::future_error&) {
+    // The loop ended with the work still queued: it never ran.
     return Error{shortcut_texts::main_thread_gone()};
   }
 }
@@ -50,9 +88,10 @@ nlohmann::json event_message(const std::string& text, const ShortcutEvent& event
 
 Result<void> GlobalShortcuts::register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) {
   if (!app_) return Error{shortcut_texts::main_thread_gone()};
-  return on_main_thread_and_wait(*app_, [this, shortcut, handler = std::move(handler)] {
-    return grab_on_main_thread(shortcut, handler);
-  });
+  return on_main_thread_or_withdraw(
+      *app_,
+      [this, shortcut, handler = std::move(handler)] { return grab_on_main_thread(shortcut, handler); },
+      main_thread_wait_);
 }
 
 Result<void> GlobalShortcuts::grab_on_main_thread(const Shortcut& shortcut, ShortcutHandler handler) {
@@ -76,21 +115,27 @@ Result<void> GlobalShortcuts::grab_on_main_thread(const Shortcut& shortcut, Shor
 
 void GlobalShortcuts::unregister_shortcut(const Shortcut& shortcut) {
   if (!app_) return;
-  (void)on_main_thread_and_wait(*app_, [this, id = shortcut.id()]() -> Result<void> {
-    std::lock_guard lock(mutex_);
-    if (table_.erase(id)) app_->backend().unregister_hot_key(id);
-    return {};
-  });
+  (void)on_main_thread_and_wait(
+      *app_,
+      [this, id = shortcut.id()]() -> Result<void> {
+        std::lock_guard lock(mutex_);
+        if (table_.erase(id)) app_->backend().unregister_hot_key(id);
+        return {};
+      },
+      main_thread_wait_);
 }
 
 void GlobalShortcuts::unregister_all() {
   if (!app_) return;
-  (void)on_main_thread_and_wait(*app_, [this]() -> Result<void> {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, entry] : table_) app_->backend().unregister_hot_key(id);
-    table_.clear();
-    return {};
-  });
+  (void)on_main_thread_and_wait(
+      *app_,
+      [this]() -> Result<void> {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, entry] : table_) app_->backend().unregister_hot_key(id);
+        table_.clear();
+        return {};
+      },
+      main_thread_wait_);
 }
 
 bool GlobalShortcuts::is_registered(const Shortcut& shortcut) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,10 +31,14 @@ class GlobalShortcuts {
  public:
   // Set while the application is built, before anything registers.
   void attach(framework::App& app) { app_ = &app; }
+  // How long a caller off the main thread waits for it to take up its work (a minute; tests shorten it).
+  void set_main_thread_wait(std::chrono::milliseconds wait) { main_thread_wait_ = wait; }
 
   // Any thread: grabs shortcut on the main thread (waiting for the outcome there when called from
   // elsewhere) and enters it with handler. Fails with "HotKey already registered: ..." when the
-  // combination is held, by this table or by another client, or with the system's text.
+  // combination is held, by this table or by another client, or with the system's text. When the main
+  // thread has not taken the grab up within the wait, it is withdrawn and fails: the shortcut is then
+  // never entered later.
   Result<void> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler);
   // Any thread: lets the combination go; a shortcut that is not registered is no error.
   void unregister_shortcut(const Shortcut& shortcut);
@@ -49,6 +54,7 @@ class GlobalShortcuts {
   void dispatch(std::uint32_t id, framework::HotKeyState state);
 
   framework::App* app_ = nullptr;
+  std::chrono::milliseconds main_thread_wait_ = std::chrono::minutes(1);
   mutable std::mutex mutex_;
   std::map<std::uint32_t, Entry> table_;
 };

@@ -32,5 +32,8 @@ inline std::string no_key(std::string_view text) {
 inline std::string main_thread_gone() {
   return "the event loop has ended";
 }
+inline std::string main_thread_timed_out() {
+  return "the event loop did not take the shortcut up in time; it was not registered";
+}
 
 }  // namespace ferroway::integration::shortcut_texts

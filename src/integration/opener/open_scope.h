@@ -20,6 +20,11 @@ enum class ScopeTarget { kUrl, kPath };
 bool scope_entry_matches(const nlohmann::json& entry, ScopeTarget target, std::string_view text,
                          const std::optional<std::string>& program);
 
+// Whether text holds a control character: C0 (NUL included), DEL, or C1 (U+0080 to U+009F). open_url
+// refuses such a URL before its scope test: the system stops reading at a NUL, so it would open less
+// than the scope judged, and no well-formed URL holds one.
+bool has_control_character(std::string_view text);
+
 // No deny entry matches and some allow entry does.
 bool scope_allows(const framework::CommandScope& scope, ScopeTarget target, std::string_view text,
                   const std::optional<std::string>& program);

@@ -52,8 +52,8 @@ framework::Service make_opener_service(const config::ShellConfig& config, const 
     if (!url) return url.error();
     auto with = args::optional<std::string>(arguments, "with", "open_url");
     if (!with) return with.error();
-    // 2.-4. The scope test on the text as the page sent it.
-    if (!scope_allows(context.scope, ScopeTarget::kUrl, *url, *with)) {
+    // 2.-4. The scope test on the text as the page sent it, after refusing control characters.
+    if (has_control_character(*url) || !scope_allows(context.scope, ScopeTarget::kUrl, *url, *with)) {
       return Error{opener_texts::not_allowed_url(*url, *with)};
     }
     // 5. The in-app browser is the default handler here.

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "base/outside_json.h"
 #include "integration/updater/update_settings.h"
 #include "integration/updater/update_texts.h"
 
@@ -90,6 +91,11 @@ Result<PlatformAsset> read_asset(const ordered_json& value) {
 
 std::optional<ManifestDocument> parse_manifest_document(std::string_view text) {
   ManifestDocument document;
+  // Checked before the reader runs: nothing of such a document is kept, copied or written out.
+  if (!json_nesting_within(text)) {
+    document.nested_too_deeply = true;
+    return document;
+  }
   std::vector<Frame> stack;
   auto note = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
     using Event = ordered_json::parse_event_t;
@@ -140,6 +146,7 @@ std::optional<ManifestDocument> parse_manifest_document(std::string_view text) {
 }
 
 Result<ReleaseManifest> read_release_manifest(const ManifestDocument& document) {
+  if (document.nested_too_deeply) return Error{std::string(kJsonNestedTooDeeply)};
   if (document.duplicate_field) return Error{texts::duplicate_field(*document.duplicate_field)};
   const ordered_json& object = document.json;
   if (!object.is_object()) return invalid_type(object, "struct RemoteRelease");

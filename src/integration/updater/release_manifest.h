@@ -33,13 +33,17 @@ struct ReleaseManifest {
 struct ManifestDocument {
   nlohmann::ordered_json json;
   std::optional<std::string> duplicate_field;
+  // Arrays or objects deeper than the bound for outside JSON: the text is not read at all, and the
+  // document is no manifest.
+  bool nested_too_deeply = false;
 };
 
 // Nothing when the text is not JSON.
 std::optional<ManifestDocument> parse_manifest_document(std::string_view text);
 
 // Reads the document as a manifest. Fails with the reader's description ("missing field `version`",
-// "duplicate field `url`", the url/signature texts, "invalid value for `pub_date`: ...").
+// "duplicate field `url`", the nesting bound's text, the url/signature texts, "invalid value for `pub_date`:
+// ...").
 Result<ReleaseManifest> read_release_manifest(const ManifestDocument& document);
 
 }  // namespace ferroway::integration::updater

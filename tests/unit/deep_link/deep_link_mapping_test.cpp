@@ -55,6 +55,48 @@ TEST(DeepLinkMapping, MapsShellAndWebLinksUnderThePolicy) {
   }
 }
 
+TEST(DeepLinkMapping, JudgesTheTargetAsTheEngineParsesIt) {
+  // A shell link keeps "\" and "%2e%2e" inside a segment, but the engine reads the https target with
+  // "\" as a separator and resolves dot segments again. Whatever maps must still be allowed after
+  // that parse; "%5c" stays encoded and never separates.
+  struct Case {
+    const char* link;
+    const char* target;  // nullptr: maps to none
+  };
+  const Case cases[] = {
+      {R"(ferroway://app/..\billing\x)", nullptr},
+      {R"(ferroway://app/x\..\..\billing)", nullptr},
+      {R"(ferroway://app/..\/billing)", nullptr},
+      {R"(ferroway://app/%2e%2e\billing)", nullptr},
+      {R"(ferroway://app/.%2e\billing)", nullptr},
+      {R"(ferroway://app/%2E%2e\..\admin)", nullptr},
+      {R"(ferroway://signin/..\..\admin)", nullptr},
+      {R"(ferroway://app\..\billing)", nullptr},
+      {R"(ferroway://app/x\..\y)", "https://app.example.com/app/y"},
+      {R"(ferroway://app/..\app\x?q=1#f)", "https://app.example.com/app/x?q=1#f"},
+      {R"(ferroway://owner-portal/..\app\x)", "https://app.example.com/app/x"},
+      {R"(ferroway://app/projects\7)", "https://app.example.com/app/projects/7"},
+      {"ferroway://app/..%5cbilling%5cx", "https://app.example.com/app/..%5cbilling%5cx"},
+      {"ferroway://app/%5c..%5c..%5cbilling", "https://app.example.com/app/%5c..%5c..%5cbilling"},
+      {R"(ferroway://app/%2e%2e%5cbilling\x)", "https://app.example.com/app/%2e%2e%5cbilling/x"},
+      {R"(https://app.example.com/app/..\billing)", nullptr},
+      {R"(https://app.example.com/app\x)", "https://app.example.com/app/x"},
+  };
+  for (const auto& c : cases) {
+    const auto target = map_deep_link(c.link, kTargets);
+    if (!c.target) {
+      EXPECT_EQ(target, std::nullopt) << c.link;
+      continue;
+    }
+    EXPECT_EQ(target, std::optional<std::string>(c.target)) << c.link;
+    // What the window opens is on the app host and under the allowlist.
+    const auto opened = target ? url::parse(*target) : std::nullopt;
+    ASSERT_TRUE(opened.has_value()) << c.link;
+    EXPECT_EQ(opened->host, "app.example.com") << c.link;
+    EXPECT_TRUE(is_allowed_path(opened->path)) << c.link << " opens " << opened->path;
+  }
+}
+
 TEST(DeepLinkMapping, ShellLinksGoToTheAppUrlsOrigin) {
   // A stand-in on a loopback port: the host rule ignores the port, the origin keeps it.
   const auto targets = deep_link_targets(

@@ -160,6 +160,33 @@ TEST_F(Opener, DenyEntriesWinAndAppRulesChooseThePrograms) {
                                                 {"", "http://b1.example/x"}}));
 }
 
+TEST_F(Opener, RefusesControlCharactersBeforeTheScopeTest) {
+  // The system would stop at the NUL and open https://x.evil.example, which the deny entry is there
+  // to keep out; the whole text escapes that entry only because of what follows the NUL.
+  framework::CommandScope scope;
+  scope.allow = {{{"url", "https://*"}, {"app", true}}};
+  scope.deny = {{{"url", "https://*.evil.example/*"}, {"app", true}}};
+  const std::vector<std::string> urls = {
+      std::string("https://x.evil.example\0/", 24),
+      std::string("https://ok.example/\0", 20),
+      "https://ok.example/\x01",
+      "https://ok.example/a\tb",
+      "https://ok.example/a\nb",
+      "https://ok.example/\x1f",
+      "https://ok.example/\x7f",
+      "https://ok.example/\xc2\x85",  // U+0085, a C1 control
+  };
+  for (const auto& url : urls) {
+    EXPECT_EQ(open_url({{"url", url}}, scope), "Not allowed to open url " + url) << json(url);
+    EXPECT_EQ(open_url({{"url", url}, {"with", "firefox"}}, scope),
+              "Not allowed to open url " + url + " with firefox")
+        << json(url);
+  }
+  EXPECT_TRUE(shell->opened.empty());
+  // Text beyond ASCII that is no control still opens.
+  EXPECT_EQ(open_url({{"url", "https://ok.example/\xc2\xa0\xc3\xa9"}}, scope), "allowed");
+}
+
 TEST_F(Opener, AnswersTheSystemsTextWhenOpeningFails) {
   shell->failure = "Failed to find default application for content type ‘x-scheme-handler/https’";
   auto result = call("open_url", {{"url", "https://example.com/"}}, builtin_scope());

@@ -102,6 +102,35 @@ TEST_F(GlobalShortcutServiceTest, RegistrationFromAWorkerWaitsForTheMainThread) 
   EXPECT_TRUE(shortcuts->is_registered(command_palette_combination()));
 }
 
+TEST_F(GlobalShortcutServiceTest, RegistrationThatOutlivesItsWaitIsWithdrawn) {
+  shortcuts->set_main_thread_wait(std::chrono::milliseconds(20));
+  const Shortcut palette = command_palette_combination();
+  // The main thread is busy until the worker has given up.
+  Result<void> outcome;
+  std::thread([&] { outcome = shortcuts->register_shortcut(palette, nullptr); }).join();
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().message, shortcut_texts::main_thread_timed_out());
+  // When the main thread gets to it, the caller has heard "failed": nothing is grabbed or entered.
+  desktop->run_posted();
+  EXPECT_FALSE(shortcuts->is_registered(palette));
+  EXPECT_EQ(desktop->grabbed.count(palette.id()), 0u);
+
+  // A registration taken up in time is unaffected.
+  shortcuts->set_main_thread_wait(std::chrono::minutes(1));
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    outcome = shortcuts->register_shortcut(palette, nullptr);
+    done = true;
+  });
+  while (!done) {
+    desktop->run_posted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_TRUE(shortcuts->is_registered(palette));
+}
+
 TEST_F(GlobalShortcutServiceTest, PageCommandsRegisterAndReportOverTheChannel) {
   const json args = {{"shortcuts", {"ctrl+shift+f5", "Alt+1"}}, {"handler", "__fw_channel__:7"}};
   ASSERT_TRUE(call("register", args).ok());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/outside_json.h"
 #include "integration/updater/release_manifest.h"
 #include "integration/updater/update_offer.h"
 #include "integration/updater/update_texts.h"
@@ -54,6 +55,12 @@ TEST(ReleaseManifest, Refusals) {
       {R"({"version":1,"url":"https://a/","signature":"s"})", "invalid type: integer `1`, expected a string"},
       {R"([1])", "invalid type: sequence, expected struct RemoteRelease"},
   };
+  // A document nested beyond the bound for outside JSON is no manifest, however valid the rest.
+  const std::string deep = R"({"version":"9.0.0","url":"https://a/","signature":"s","x":)" +
+                           std::string(kMaxJsonNesting, '[') + std::string(kMaxJsonNesting, ']') + "}";
+  const auto refused = read(deep);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, kJsonNestedTooDeeply);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto manifest = read(c.text);
