@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,6 +28,7 @@ class DbusToaster final : public integration::Toaster {
   DbusToaster& operator=(const DbusToaster&) = delete;
 
   Result<void> show(const integration::Toast& toast) override;
+  void on_click(std::function<void()> handler) override;
 
  private:
   struct Job;
@@ -33,6 +36,9 @@ class DbusToaster final : public integration::Toaster {
   void run();
   void send(const integration::Toast& toast);
   bool body_takes_markup();
+  void listen_for_clicks();
+  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                        GVariant* parameters, gpointer self);
 
   std::once_flag started_;
   std::thread thread_;
@@ -43,6 +49,11 @@ class DbusToaster final : public integration::Toaster {
   GDBusConnection* bus_ = nullptr;
   std::optional<bool> body_markup_;
   int in_flight_ = 0;
+  // Clicks: the toasts the server is showing for us, with the activation token it sent for each.
+  guint clicks_ = 0;
+  std::map<guint32, std::string> shown_;
+  std::mutex click_mutex_;
+  std::function<void()> on_click_;
 };
 
 // The Notify arguments for toast (floating; the caller's call consumes it). body_markup: the server

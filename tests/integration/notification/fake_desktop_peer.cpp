@@ -2,9 +2,11 @@
 // (org.freedesktop.Notifications) and, with --file-manager, the file manager (org.freedesktop.
 // FileManager1). Every call it receives is written to standard output as one JSON line; a line
 // {"ready":true} says the names are owned.
-//   fake-desktop-peer [--delay-ms N] [--markup] [--file-manager]
+//   fake-desktop-peer [--delay-ms N] [--markup] [--file-manager] [--click TOKEN]
 // --delay-ms: answer each Notify N ms late (calls are answered independently, not queued);
-// --markup: the server says it reads markup in bodies. Ends on SIGTERM or when its parent ends.
+// --markup: the server says it reads markup in bodies; --click: the user clicks each notification as
+// soon as it is shown (ActivationToken with TOKEN, then ActionInvoked "default"). Ends on SIGTERM or when its
+// parent ends.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/prctl.h>
@@ -46,6 +48,8 @@ struct Options {
   int delay_ms = 0;
   bool markup = false;
   bool file_manager = false;
+  std::string click_token;
+  bool click = false;
 };
 
 Options options;
@@ -107,9 +111,21 @@ void notify(GVariant* parameters, GDBusMethodInvocation* invocation) {
         {"expire_timeout", expire}});
   g_variant_unref(actions);
   g_variant_unref(hints);
-  GVariant* answer = g_variant_new("(u)", next_id++);
+  const guint32 id = next_id++;
+  GVariant* answer = g_variant_new("(u)", id);
   if (options.delay_ms <= 0) {
+    GDBusConnection* bus = g_dbus_method_invocation_get_connection(invocation);
+    const std::string sender = g_dbus_method_invocation_get_sender(invocation);
     g_dbus_method_invocation_return_value(invocation, answer);
+    if (options.click) {
+      const char* path = "/org/freedesktop/Notifications";
+      const char* interface = "org.freedesktop.Notifications";
+      g_dbus_connection_emit_signal(bus, sender.c_str(), path, interface, "ActivationToken",
+                                    g_variant_new("(us)", id, options.click_token.c_str()), nullptr);
+      g_dbus_connection_emit_signal(bus, sender.c_str(), path, interface, "ActionInvoked",
+                                    g_variant_new("(us)", id, "default"), nullptr);
+      emit({{"signal", "ActionInvoked"}, {"id", id}});
+    }
     return;
   }
   struct Late {
@@ -176,6 +192,9 @@ int main(int argc, char** argv) {
       options.delay_ms = std::atoi(argv[++i]);
     } else if (arg == "--markup") {
       options.markup = true;
+    } else if (arg == "--click" && i + 1 < argc) {
+      options.click = true;
+      options.click_token = argv[++i];
     } else if (arg == "--file-manager") {
       options.file_manager = true;
     } else {
