@@ -51,6 +51,8 @@ class WmView {
  public:
   WmView() : display_(XOpenDisplay(nullptr)) {
     if (!display_) return;
+    // A client can go away between reading the list and asking about it: that read fails, no more.
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     root_ = DefaultRootWindow(display_);
     // Start-up notification messages are sent to the root window with this mask.
     XSelectInput(display_, root_, PropertyChangeMask);
