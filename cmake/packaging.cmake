@@ -15,6 +15,9 @@ install(TARGETS ferroway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ferroway-install-update RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ferroway)
 install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.install-update.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry's actions call the running copy on the session bus (gdbus), which starts the shell first
+# when none runs.
+install(FILES ${packaging_dir}/${FERROWAY_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 
 # The bundle's PNG icons in the hicolor theme, under the application identifier the desktop entry names.
 foreach(icon IN ITEMS "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
@@ -57,6 +60,8 @@ icon, the Control+K command palette, ferroway: deep links, notifications and\n\
 signed self-updates.")
 # Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# gdbus, which the desktop entry's actions run.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libglib2.0-bin)
 # The self-update installs the new package through pkexec and its helper; spell-checking needs a
 # dictionary (any language's will do; English when none is installed).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, hunspell-en-us | hunspell-dictionary")

@@ -19,6 +19,10 @@ void on_command_palette_shortcut(framework::App& app, const integration::Shortcu
                                  const integration::ShortcutEvent& event) {
   // 1. The release is of no interest.
   if (event.state != framework::HotKeyState::pressed) return;
+  open_command_palette(app);
+}
+
+void open_command_palette(framework::App& app) {
   // 2. Forward first, so the page is shown when it opens its palette.
   focus_main_window(app);
   // 3. The page's own business from here; a failed evaluation is dropped.

@@ -15,8 +15,12 @@ inline constexpr const char* COMMAND_PALETTE_SCRIPT =
 // Setup step 3: takes Control+K through the global-shortcut service, or returns its refusal.
 Result<void> register_command_palette_shortcut(framework::App& app);
 
-// Acts on presses only: focus the MainWindow, then dispatch the palette event in its current page.
+// Acts on presses only: open_command_palette.
 void on_command_palette_shortcut(framework::App& app, const integration::Shortcut& shortcut,
                                  const integration::ShortcutEvent& event);
+
+// Focuses the MainWindow, then dispatches the palette event in its current page (also the desktop's
+// "command-palette" action).
+void open_command_palette(framework::App& app);
 
 }  // namespace ferroway::shell

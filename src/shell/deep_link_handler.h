@@ -13,7 +13,6 @@
 #include "base/result.h"
 #include "base/url/url.h"
 #include "framework/app.h"
-#include "integration/deep_link/link_hand_over.h"
 #include "shell/shell_urls.h"
 
 namespace ferroway::shell {
@@ -45,14 +44,8 @@ std::optional<std::vector<DeepLinkStep>> plan_deep_link_event(const nlohmann::js
 // Carries out the steps in order, on any thread; each step's window errors are dropped.
 void act_on_deep_links(framework::App& app, const std::vector<DeepLinkStep>& steps);
 
-// Setup step 4: listens for the event for the whole application, and takes links handed over by later
-// copies of the shell (raising the event with them). The hand-over is optional: without it, or when
-// the session bus is unavailable, only this copy's own events are heard.
-Result<void> listen_for_deep_links(framework::App& app, const ShellUrls& urls,
-                                   const std::shared_ptr<integration::LinkHandOver>& hand_over);
-
-// For a copy that is about to end at setup: hands its start-up link, if it captured one, to the copy
-// that runs. Failures are dropped: the copy ends the same way either way.
-void hand_over_start_link(framework::App& app, const std::shared_ptr<integration::LinkHandOver>& hand_over);
+// Setup step 4: listens for the event for the whole application. Links later copies hand over arrive
+// as this event too (single_instance.h).
+Result<void> listen_for_deep_links(framework::App& app, const ShellUrls& urls);
 
 }  // namespace ferroway::shell

@@ -62,9 +62,8 @@ int run_shell(const RunOptions& options, int argc, char** argv) {
       .service(with_os(integration::make_global_shortcut_service))
       .service(with_os(integration::make_deep_link_service))
       .service(with_os(integration::make_updater_service))
-      .setup([script = std::move(script), urls, hand_over = os.link_hand_over](framework::App& app) {
-        return setup_shell(app, script, urls, hand_over);
-      });
+      .setup([script = std::move(script), urls, desktop = SetupDesktop{os.app_instance, os.toaster}](
+                 framework::App& app) { return setup_shell(app, script, urls, desktop); });
 
   // 6. The configuration, on its own thread, then the application built from it.
   auto bundle = config::build_config_bundle_on_thread();

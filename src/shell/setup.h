@@ -5,15 +5,22 @@
 
 #include "base/result.h"
 #include "framework/app.h"
-#include "integration/deep_link/link_hand_over.h"
+#include "integration/notification/toaster.h"
+#include "integration/os/app_instance.h"
 #include "shell/shell_urls.h"
 
 namespace ferroway::shell {
 
-// The shell's setup step, called once on the main thread when the event loop is ready: the
-// MainWindow, then the tray, the command palette's hot key and the deep-link listener. Returns the
-// first error. hand_over, when given, carries links between copies of the shell.
+// The desktop services setup reaches directly; each may be absent (then its part is skipped).
+struct SetupDesktop {
+  std::shared_ptr<integration::AppInstance> instance;  // one copy per session
+  std::shared_ptr<integration::Toaster> toaster;       // a click on a notification
+};
+
+// The shell's setup step, called once on the main thread when the event loop is ready: one copy per
+// session (a later copy hands over and ends the loop with 0 here), then the MainWindow, the tray, the
+// command palette's hot key and the deep-link listener. Returns the first error.
 Result<void> setup_shell(framework::App& app, const std::string& identity_script, const ShellUrls& urls,
-                         const std::shared_ptr<integration::LinkHandOver>& hand_over = nullptr);
+                         const SetupDesktop& desktop = {});
 
 }  // namespace ferroway::shell

@@ -10,6 +10,7 @@ expect_eq "architecture" "$(dpkg-deb -f "$deb" Architecture)" amd64
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$scratch/files"
 cat >"$scratch/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/applications/com.balvek.ferroway.desktop
+-rw-r--r-- root/root ./usr/share/dbus-1/services/com.balvek.ferroway.service
 -rw-r--r-- root/root ./usr/share/doc/ferroway/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/ferroway/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/com.balvek.ferroway.png

@@ -3,6 +3,7 @@
 // Where a notification leaves the shell: Windows toasts on Windows, the desktop's notification
 // server over D-Bus on Linux (platform/gtk), recording fakes in tests.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ class Toaster {
   // the desktop. Fails only with what it must know before handing over (the program's own path on
   // Windows); a failure to show is dropped.
   virtual Result<void> show(const Toast& toast) = 0;
+  // What a click on one of the shell's toasts does (the toast's default action), called on the main
+  // thread. Set once, by setup.
+  virtual void on_click(std::function<void()> handler) { (void)handler; }
 };
 
 }  // namespace ferroway::integration

@@ -14,7 +14,7 @@ class ProcessExit;
 class SchemeRegistrar;
 class Toaster;
 class ProcessRunner;
-class LinkHandOver;
+class AppInstance;
 
 struct DesktopOs {
   std::shared_ptr<ShellOpen> shell_open;              // opener, updater install
@@ -22,7 +22,7 @@ struct DesktopOs {
   std::shared_ptr<SchemeRegistrar> scheme_registrar;  // deep-link registration commands
   std::shared_ptr<Toaster> toaster;                   // notifications
   std::shared_ptr<ProcessRunner> process_runner;      // updater install of a Debian package
-  std::shared_ptr<LinkHandOver> link_hand_over;       // a later copy's link reaches the running one
+  std::shared_ptr<AppInstance> app_instance;          // one copy per session; later copies hand over
   // The process's command line, program path first: the deep-link service's start-up capture.
   std::vector<std::string> arguments;
 };

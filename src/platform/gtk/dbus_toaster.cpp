@@ -7,6 +7,7 @@
 #include "integration/notification/toast_document.h"
 #include "integration/notification/toast_sound.h"
 #include "platform/gtk/session_bus.h"
+#include "platform/gtk/window_activation.h"
 
 namespace ferroway::platform::gtk {
 namespace {
@@ -24,8 +25,10 @@ constexpr int kDefaultExpiry = -1;  // the server's choice
 }  // namespace
 
 GVariant* notify_parameters(const integration::Toast& toast, bool body_markup) {
-  GVariantBuilder actions;  // none: the shell does not react to the notification
+  GVariantBuilder actions;  // only the default one: a click on the toast
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", "default");
+  g_variant_builder_add(&actions, "s", "");
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(toast.app_identifier.c_str()));
@@ -60,7 +63,10 @@ void DbusToaster::start() {
 void DbusToaster::run() {
   g_main_context_push_thread_default(context_);
   while (!stopping_ || in_flight_ > 0) g_main_context_iteration(context_, TRUE);
-  if (bus_) g_object_unref(bus_);
+  if (bus_) {
+    g_dbus_connection_signal_unsubscribe(bus_, clicks_);
+    g_object_unref(bus_);
+  }
   bus_ = nullptr;
   g_main_context_pop_thread_default(context_);
 }
@@ -148,6 +154,8 @@ bool DbusToaster::body_takes_markup() {
 
 void DbusToaster::send(const integration::Toast& toast) {
   if (bus_ && g_dbus_connection_is_closed(bus_)) {  // the bus went away: connect again
+    g_dbus_connection_signal_unsubscribe(bus_, clicks_);
+    shown_.clear();
     g_object_unref(bus_);
     bus_ = nullptr;
   }
@@ -156,6 +164,7 @@ void DbusToaster::send(const integration::Toast& toast) {
     body_markup_.reset();
     capabilities_failed_at_.reset();
     if (!bus_) return;  // no session bus: nothing can be shown, and that is never reported
+    listen_for_clicks();
   }
   ++in_flight_;
   g_dbus_connection_call(
@@ -164,11 +173,70 @@ void DbusToaster::send(const integration::Toast& toast) {
       +[](GObject* bus, GAsyncResult* result, gpointer self) {
         // The outcome is dropped: a notification that could not be shown is not reported.
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-        if (reply) g_variant_unref(reply);
-        --static_cast<DbusToaster*>(self)->in_flight_;
-        static_cast<DbusToaster*>(self)->drain();
+        auto* toaster = static_cast<DbusToaster*>(self);
+        if (reply) {
+          guint32 id = 0;
+          g_variant_get(reply, "(u)", &id);
+          toaster->shown_[id];
+          g_variant_unref(reply);
+        }
+        --toaster->in_flight_;
+        toaster->drain();
       },
       this);
+}
+
+void DbusToaster::on_click(std::function<void()> handler) {
+  std::lock_guard lock(click_mutex_);
+  on_click_ = std::move(handler);
+}
+
+// The server's signals about our toasts, on this thread: the token it hands out for a click comes
+// just before the click itself.
+void DbusToaster::listen_for_clicks() {
+  clicks_ =
+      g_dbus_connection_signal_subscribe(bus_, kName, kInterface, nullptr, kPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &DbusToaster::on_signal, this, nullptr);
+}
+
+void DbusToaster::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                            GVariant* parameters, gpointer self) {
+  auto* toaster = static_cast<DbusToaster*>(self);
+  guint32 id = 0;
+  const gchar* text = nullptr;
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {  // NotificationClosed
+    g_variant_get(parameters, "(uu)", &id, nullptr);
+    toaster->shown_.erase(id);
+    return;
+  }
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
+  g_variant_get(parameters, "(u&s)", &id, &text);
+  const auto toast = toaster->shown_.find(id);
+  if (toast == toaster->shown_.end()) return;  // not one of ours
+  if (g_strcmp0(signal, "ActivationToken") == 0) {
+    toast->second = text;
+    return;
+  }
+  if (g_strcmp0(signal, "ActionInvoked") != 0 || g_strcmp0(text, "default") != 0) return;
+  struct Click {
+    std::function<void()> handler;
+    std::string token;
+  };
+  auto* click = new Click{{}, toast->second};
+  {
+    std::lock_guard lock(toaster->click_mutex_);
+    click->handler = toaster->on_click_;
+  }
+  // The window lives on the main thread; the click brings it forward with the server's token.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* click = static_cast<Click*>(data);
+        const ActivationScope scope({.startup_id = click->token, .time = GDK_CURRENT_TIME});
+        if (click->handler) click->handler();
+        return G_SOURCE_REMOVE;
+      },
+      click, +[](gpointer data) { delete static_cast<Click*>(data); });
 }
 
 }  // namespace ferroway::platform::gtk

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,6 +40,7 @@ class DbusToaster final : public integration::Toaster {
   DbusToaster& operator=(const DbusToaster&) = delete;
 
   Result<void> show(const integration::Toast& toast) override;
+  void on_click(std::function<void()> handler) override;
 
  private:
   void start();
@@ -45,6 +48,9 @@ class DbusToaster final : public integration::Toaster {
   void drain();
   void send(const integration::Toast& toast);
   bool body_takes_markup();
+  void listen_for_clicks();
+  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                        GVariant* parameters, gpointer self);
 
   std::once_flag started_;
   std::thread thread_;
@@ -61,6 +67,11 @@ class DbusToaster final : public integration::Toaster {
   std::optional<bool> body_markup_;
   std::optional<gint64> capabilities_failed_at_;  // monotonic microseconds
   int in_flight_ = 0;
+  // Clicks: the toasts the server is showing for us, with the activation token it sent for each.
+  guint clicks_ = 0;
+  std::map<guint32, std::string> shown_;
+  std::mutex click_mutex_;
+  std::function<void()> on_click_;
 };
 
 // The Notify arguments for toast (floating; the caller's call consumes it). body_markup: the server

@@ -2,7 +2,7 @@
 
 #include "config/shell_config.h"
 #include "integration/updater/deb/spawn_process_runner.h"
-#include "platform/gtk/dbus_link_hand_over.h"
+#include "platform/gtk/dbus_app_instance.h"
 #include "platform/gtk/dbus_toaster.h"
 #include "platform/gtk/gio_shell_open.h"
 #include "platform/gtk/process_exit.h"
@@ -17,7 +17,7 @@ DesktopOs create_desktop_os() {
   const config::ShellIdentity identity = config::build_shell_config().identity;
   os.scheme_registrar = platform::gtk::make_xdg_scheme_registrar(identity.identifier, identity.product_name,
                                                                  platform::gtk::running_program_path);
-  os.link_hand_over = platform::gtk::make_dbus_link_hand_over();
+  os.app_instance = platform::gtk::make_dbus_app_instance();
   os.process_exit = platform::gtk::make_process_exit();
   os.shell_open = std::make_shared<platform::gtk::GioShellOpen>();
   os.toaster = std::make_shared<platform::gtk::DbusToaster>();

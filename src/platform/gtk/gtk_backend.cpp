@@ -10,6 +10,7 @@
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/spell_checking.h"
+#include "platform/gtk/window_activation.h"
 #include "platform/gtk/x11_hot_keys.h"
 
 namespace ferroway::platform::gtk {
@@ -78,7 +79,11 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::Platform
   // The desktop-wide hot key is an X11 grab: in a Wayland session the shell runs as an X client
   // (XWayland), where the grab works while X clients have the focus, instead of failing to grab at all.
   gdk_set_allowed_backends("x11");
+  // Windows carry the desktop ID as their class (both halves), so docks match them to the entry.
+  // (GTK would give the class a capital first letter: it is set again after start-up).
+  if (!options.identifier.empty()) g_set_prgname(options.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  if (!options.identifier.empty()) gdk_set_program_class(options.identifier.c_str());
   // The certificate first: a start-up that fails should leave nothing behind.
   GTlsCertificate* certificate = nullptr;
   if (!options.trusted_certificate_path.empty()) {
@@ -158,7 +163,7 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
   gtk_widget_show(GTK_WIDGET(view));
   if (settings.visible) {
     gtk_widget_show(window);
-    if (settings.focused) gtk_window_present(GTK_WINDOW(window));
+    if (settings.focused) present_window(GTK_WINDOW(window));
   }
   return {};
 }
@@ -219,7 +224,7 @@ Result<void> GtkBackend::unminimize(const std::string& label) {
 Result<void> GtkBackend::focus(const std::string& label) {
   const auto* state = window_state(label);
   if (!state) return no_window(label);
-  gtk_window_present(GTK_WINDOW(state->window));
+  present_window(GTK_WINDOW(state->window));
   return {};
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/window_activation.h"
+
 namespace ferroway::platform::gtk {
 
 namespace {
@@ -200,6 +202,9 @@ GdkFilterReturn X11HotKeys::on_event(XEvent& event) {
       grab.down = true;
       // The handler may ungrab (and so erase this entry): call a copy.
       const auto handler = grab.handler;
+      // A window the handler brings forward asks with the time of this press, which the window
+      // manager weighs against the focused client's last input.
+      const ActivationScope pressed_now({.startup_id = {}, .time = static_cast<guint32>(event.xkey.time)});
       if (handler) handler(framework::HotKeyState::pressed);
       return GDK_FILTER_REMOVE;
     }

@@ -1,5 +1,5 @@
-// A link opened while the shell runs: the second copy ends as before, and the running window goes
-// where the link maps.
+// A link opened while the shell runs: the second copy hands it to the running one and ends with 0,
+// printing nothing, and the running window goes where the link maps.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 
 namespace ferroway::testing {
 namespace {
-
-constexpr const char* kFailure = "Failed to setup app: HotKey already registered: Control+K";
 
 bool requested(const StandIn& server, const std::string& path) {
   return server.requests_for(path) > 0;
@@ -59,8 +57,8 @@ TEST_F(DeepLinkShellTest, AStartLinkIsRecordedAndTheWindowOpensAtTheAppUrl) {
 
 TEST_F(DeepLinkShellTest, ASecondCopyHandsItsLinkToTheRunningWindow) {
   start_running();
-  EXPECT_EQ(second_copy({"ferroway://app/projects/7?tab=files"}), 1);
-  EXPECT_TRUE(second_stderr.starts_with(kFailure)) << second_stderr;
+  EXPECT_EQ(second_copy({"ferroway://app/projects/7?tab=files"}), 0);
+  EXPECT_EQ(second_stderr, "");
   EXPECT_TRUE(eventually([&] { return requested(server, "/app/projects/7?tab=files"); }));
   EXPECT_TRUE(eventually([&] { return last_page(server) == app_url() + "/projects/7?tab=files"; }));
   EXPECT_FALSE(running.child->status().has_value());
@@ -75,30 +73,28 @@ TEST_F(DeepLinkShellTest, ALinkThatMapsToNoneOnlyBringsTheWindowForward) {
   ASSERT_TRUE(eventually([&] { return (window = x.window_of(running.child->pid())).has_value(); }));
   const int loads = server.requests_for("/app");
 
-  // Another client has the focus; the second copy's own window may take it while it starts, before it
-  // hands its link over.
   other.take_focus();
   ShellProcess second;
   second.arguments = {"ferroway://billing/x"};
   second.start(app_url(), app_url() + "?panel=tavon");
-  EXPECT_EQ(second.child->wait_exit(90s), 1);
+  EXPECT_EQ(second.child->wait_exit(90s), 0);
   EXPECT_TRUE(eventually([&] { return other.focused_top_level() == window->id; }));
-  // No navigation: besides the running page, at most the second copy's own start page loaded /app.
+  // No navigation, and no start page of a second window.
   std::this_thread::sleep_for(1s);
-  EXPECT_LE(server.requests_for("/app"), loads + 1);
+  EXPECT_EQ(server.requests_for("/app"), loads);
   EXPECT_FALSE(requested(server, "/billing/x"));
 }
 
 TEST_F(DeepLinkShellTest, ACopyWithTwoArgumentsHandsNothingOver) {
   start_running();
-  EXPECT_EQ(second_copy({"ferroway://app/projects/8", "ferroway://app/projects/9"}), 1);
-  EXPECT_TRUE(second_stderr.starts_with(kFailure)) << second_stderr;
+  EXPECT_EQ(second_copy({"ferroway://app/projects/8", "ferroway://app/projects/9"}), 0);
+  EXPECT_EQ(second_stderr, "");
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(requested(server, "/app/projects/8"));
   EXPECT_FALSE(requested(server, "/app/projects/9"));
 }
 
-// Calls the running copy's hand-over as a copy of the same user does.
+// Opens links in the running copy as a copy of the same user does.
 bool open_over_bus(const std::vector<std::string>& links) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
@@ -106,8 +102,8 @@ bool open_over_bus(const std::vector<std::string>& links) {
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
   for (const auto& link : links) g_variant_builder_add(&list, "s", link.c_str());
   GVariant* answer = g_dbus_connection_call_sync(
-      bus, "com.balvek.ferroway", "/com/balvek/ferroway", "com.balvek.ferroway.DeepLink", "Open",
-      g_variant_new("(as)", &list), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+      bus, "com.balvek.ferroway", "/com/balvek/ferroway", "org.freedesktop.Application", "Open",
+      g_variant_new("(asa{sv})", &list, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
   g_object_unref(bus);
   if (!answer) return false;
   g_variant_unref(answer);

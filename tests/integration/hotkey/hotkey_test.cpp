@@ -71,19 +71,34 @@ TEST_F(HotKeyTest, OnlyExactlyControlKAndTheLockKeysDoNotMatter) {
   ASSERT_TRUE(xdotool("key Num_Lock Caps_Lock"));
 }
 
-TEST_F(HotKeyTest, ASecondCopyCannotTakeItAndEndsWhileTheFirstKeepsIt) {
+TEST_F(HotKeyTest, ASecondCopyHandsOverAndEndsWhileTheFirstKeepsIt) {
   ShellProcess second;
   second.start(server.origin() + "/app", server.origin() + "/app?panel=tavon");
-  EXPECT_EQ(second.child->wait_exit(90s), 1);
-  EXPECT_TRUE(second.stderr_text().starts_with(
-      "Failed to setup app: HotKey already registered: Control+K (key KeyK, hot-key number 131147)"))
-      << second.stderr_text();
+  EXPECT_EQ(second.child->wait_exit(90s), 0);
+  EXPECT_EQ(second.stderr_text(), "");
 
   EXPECT_FALSE(shell.child->status().has_value());
   other.take_focus();
   ASSERT_TRUE(xdotool("key ctrl+k"));
   EXPECT_EQ(palette_events_after(1), 1);
   EXPECT_TRUE(eventually([&] { return other.focused_top_level() == window->id; }));
+}
+
+TEST(HotKeyHeldElsewhere, AProgramHoldingControlKBeforeTheStartEndsItWithTheRegistrationError) {
+  Display* holder = XOpenDisplay(nullptr);
+  ASSERT_NE(holder, nullptr);
+  XGrabKey(holder, XKeysymToKeycode(holder, XK_k), ControlMask, DefaultRootWindow(holder), False,
+           GrabModeAsync, GrabModeAsync);
+  XSync(holder, False);
+
+  StandIn server;
+  ShellProcess shell;
+  shell.start(server.origin() + "/app", server.origin() + "/app?panel=tavon");
+  EXPECT_EQ(shell.child->wait_exit(90s), 1);
+  EXPECT_TRUE(shell.stderr_text().starts_with(
+      "Failed to setup app: HotKey already registered: Control+K (key KeyK, hot-key number 131147)"))
+      << shell.stderr_text();
+  XCloseDisplay(holder);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(DbusToaster, SendsTheTitleBodyAndHintsToTheNotificationServer) {
     EXPECT_EQ(calls[i]["replaces_id"], 0);
     EXPECT_EQ(calls[i]["summary"], "Hi " + std::to_string(i));
     EXPECT_EQ(calls[i]["body"], "There");
-    EXPECT_EQ(calls[i]["actions"], json::array());
+    EXPECT_EQ(calls[i]["actions"], json::array({"default", ""}));
     EXPECT_EQ(calls[i]["hints"], cases[i].hints);
     EXPECT_EQ(calls[i]["expire_timeout"], -1);
   }

@@ -3,11 +3,13 @@
 // FileManager1). Every call it receives is written to standard output as one JSON line; a line
 // {"ready":true} says the names are owned.
 //   fake-desktop-peer [--delay-ms N] [--silent] [--markup] [--file-manager] [--invoke-default]
+//                     [--click TOKEN]
 // --delay-ms: answer each Notify N ms late (calls are answered independently, not queued);
 // --silent: the notification server answers nothing, GetCapabilities included;
 // --markup: the server says it reads markup in bodies; --invoke-default: a notification with a
-// "default" action has it invoked at once, as a click on it would (ActionInvoked after the answer).
-// Ends on SIGTERM or when its parent ends.
+// "default" action has it invoked at once, as a click on it would (ActionInvoked after the answer);
+// --click: the user clicks each notification as soon as it is shown (ActivationToken with TOKEN, then
+// ActionInvoked "default", both to the sender). Ends on SIGTERM or when its parent ends.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/prctl.h>
@@ -52,6 +54,8 @@ struct Options {
   bool markup = false;
   bool file_manager = false;
   bool invoke_default = false;
+  std::string click_token;
+  bool click = false;
 };
 
 Options options;
@@ -119,6 +123,7 @@ void notify(GVariant* parameters, GDBusMethodInvocation* invocation) {
   GVariant* answer = g_variant_new("(u)", id);
   if (options.delay_ms <= 0) {
     GDBusConnection* bus = g_dbus_method_invocation_get_connection(invocation);
+    const std::string sender = g_dbus_method_invocation_get_sender(invocation);
     g_dbus_method_invocation_return_value(invocation, answer);
     const bool has_default =
         std::find(action_list.begin(), action_list.end(), json("default")) != action_list.end();
@@ -126,6 +131,15 @@ void notify(GVariant* parameters, GDBusMethodInvocation* invocation) {
       g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
                                     "org.freedesktop.Notifications", "ActionInvoked",
                                     g_variant_new("(us)", id, "default"), nullptr);
+    }
+    if (options.click) {
+      const char* path = "/org/freedesktop/Notifications";
+      const char* interface = "org.freedesktop.Notifications";
+      g_dbus_connection_emit_signal(bus, sender.c_str(), path, interface, "ActivationToken",
+                                    g_variant_new("(us)", id, options.click_token.c_str()), nullptr);
+      g_dbus_connection_emit_signal(bus, sender.c_str(), path, interface, "ActionInvoked",
+                                    g_variant_new("(us)", id, "default"), nullptr);
+      emit({{"signal", "ActionInvoked"}, {"id", id}});
     }
     return;
   }
@@ -196,6 +210,9 @@ int main(int argc, char** argv) {
       options.silent = true;
     } else if (arg == "--markup") {
       options.markup = true;
+    } else if (arg == "--click" && i + 1 < argc) {
+      options.click = true;
+      options.click_token = argv[++i];
     } else if (arg == "--file-manager") {
       options.file_manager = true;
     } else if (arg == "--invoke-default") {

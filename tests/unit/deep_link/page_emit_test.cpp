@@ -30,7 +30,7 @@ TEST(DeepLinkPageEmit, ALocalPagesEmitNavigatesTheWindow) {
   ASSERT_TRUE(app->create_window(main).ok());
   const ShellUrls urls{"app.example.com", "https://app.example.com/app",
                        "https://app.example.com/app?panel=tavon"};
-  ASSERT_TRUE(listen_for_deep_links(*app, urls, nullptr).ok());
+  ASSERT_TRUE(listen_for_deep_links(*app, urls).ok());
   desktop->take_requests();
 
   const json call = {

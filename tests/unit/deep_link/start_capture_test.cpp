@@ -84,7 +84,7 @@ TEST_F(DeepLinkServiceTest, TheHandlerNavigatesInOrderAndIgnoresBadEvents) {
   ASSERT_TRUE(app->create_window(main).ok());
   const shell::ShellUrls urls{"app.example.com", "https://app.example.com/app",
                               "https://app.example.com/app?panel=tavon"};
-  ASSERT_TRUE(shell::listen_for_deep_links(*app, urls, nullptr).ok());
+  ASSERT_TRUE(shell::listen_for_deep_links(*app, urls).ok());
   desktop->take_requests();
 
   app->events()->emit(deep_link_texts::kNewUrlEvent, json::array({"ferroway://app/1", "ferroway://billing"}));

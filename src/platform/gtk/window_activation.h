@@ -1,0 +1,43 @@
+#pragma once
+
+// How the shell's window asks to come forward so that a window manager with focus-stealing prevention
+// honours it: with the time of the user's action (the key press of the hot key), or with the token a
+// launcher or the notification server handed over. The code that receives such an action opens an
+// ActivationScope around the handlers it calls; a window presented inside it presents with that
+// activation. Main thread only.
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace ferroway::platform::gtk {
+
+struct Activation {
+  // A start-up notification id or activation token ("..._TIME<server time>" when a launcher on X11
+  // made it); empty when there is none.
+  std::string startup_id;
+  // The X server time of the user's action; 0 when unknown (then taken from the id, or the server).
+  guint32 time = GDK_CURRENT_TIME;
+};
+
+class ActivationScope {
+ public:
+  explicit ActivationScope(Activation activation);
+  ~ActivationScope();
+  ActivationScope(const ActivationScope&) = delete;
+  ActivationScope& operator=(const ActivationScope&) = delete;
+
+ private:
+  const Activation* outer_;
+  Activation activation_;
+};
+
+// The time a launcher wrote into a start-up id after "_TIME", or 0.
+guint32 time_in_startup_id(const std::string& startup_id);
+
+// Shows, raises and focuses window with the activation in scope. Never asks with a time of 0: without
+// an activation it asks with the X server's current time, as for a request the user just made. A real
+// start-up id is set on the window, which ends the launcher's start-up feedback.
+void present_window(GtkWindow* window);
+
+}  // namespace ferroway::platform::gtk
