@@ -50,8 +50,9 @@ add_custom_command(
 
 # The configuration pieces that need neither Brotli nor libsodium: the built-in settings without their
 # bundle (config_bundle.cpp adds the asset bundle), the content security policy and the permission table.
-add_library(ferroway_config STATIC ${src}/config/shell_config.cpp ${src}/config/csp.cpp ${src}/config/permissions/check.cpp
-                                   ${src}/config/permissions/table_json.cpp ${permission_table_cpp})
+add_library(ferroway_config STATIC ${src}/config/shell_config.cpp ${src}/config/csp.cpp
+                                   ${src}/config/permissions/check.cpp ${src}/config/permissions/table_json.cpp
+                                   ${permission_table_cpp})
 target_include_directories(ferroway_config PUBLIC ${gen})
 target_link_libraries(ferroway_config PUBLIC ferroway_base)
 
@@ -61,7 +62,8 @@ target_link_libraries(ferroway_navigation_rule PUBLIC ferroway_config)
 # The desktop URL policy and the deep-link mapping (deep_link_listener.cpp, which drives the window,
 # stays out), with the start-up capture of a link.
 add_library(ferroway_shell_policy STATIC ${src}/shell/desktop_url_policy.cpp ${src}/shell/shell_urls.cpp
-                                         ${src}/shell/deep_link_handler.cpp ${src}/integration/deep_link/start_capture.cpp)
+                                         ${src}/shell/deep_link_handler.cpp
+                                         ${src}/integration/deep_link/start_capture.cpp)
 target_link_libraries(ferroway_shell_policy PUBLIC ferroway_config)
 
 # The update install's command lines and installer kinds; the package folder (libsodium) and the zip

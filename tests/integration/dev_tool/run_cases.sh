@@ -51,7 +51,10 @@ check_case() {
   if [[ $expect_reference == 1 ]]; then
     if [[ -z $reference ]]; then
       unchecked=$((unchecked + 1))
-      [[ $status == 0 && -n $output ]] || { printf 'FAIL: %s\n  status %s, output %q\n' "$shown" "$status" "$output"; failures=$((failures + 1)); }
+      if [[ $status != 0 || -z $output ]]; then
+        printf 'FAIL: %s\n  status %s, output %q\n' "$shown" "$status" "$output"
+        failures=$((failures + 1))
+      fi
       return 0
     fi
   elif [[ $status != "$want_status" || $output != "$want_output" ]]; then
