@@ -48,16 +48,22 @@ add_custom_command(
   DEPENDS ${FERROWAY_HOST_TOOLS_DIR}/gen_permissions ${permission_inputs}
   COMMENT "Resolving the permission table (host generator)")
 
-# The configuration pieces that need neither Brotli nor libsodium.
-add_library(ferroway_config STATIC ${src}/config/csp.cpp ${src}/config/permissions/check.cpp
-                                   ${src}/config/permissions/table_json.cpp ${permission_table_cpp})
+# The configuration pieces that need neither Brotli nor libsodium: the built-in settings without their
+# bundle (config_bundle.cpp adds the asset bundle), the content security policy and the permission table.
+add_library(ferroway_config STATIC ${src}/config/shell_config.cpp ${src}/config/csp.cpp
+                                   ${src}/config/permissions/check.cpp ${src}/config/permissions/table_json.cpp
+                                   ${permission_table_cpp})
 target_include_directories(ferroway_config PUBLIC ${gen})
 target_link_libraries(ferroway_config PUBLIC ferroway_base)
 
 add_library(ferroway_navigation_rule STATIC ${src}/framework/navigation_rule.cpp)
 target_link_libraries(ferroway_navigation_rule PUBLIC ferroway_config)
 
-add_library(ferroway_shell_policy STATIC ${src}/shell/desktop_url_policy.cpp ${src}/shell/shell_urls.cpp)
+# The desktop URL policy and the deep-link mapping (deep_link_listener.cpp, which drives the window,
+# stays out), with the start-up capture of a link.
+add_library(ferroway_shell_policy STATIC ${src}/shell/desktop_url_policy.cpp ${src}/shell/shell_urls.cpp
+                                         ${src}/shell/deep_link_handler.cpp
+                                         ${src}/integration/deep_link/start_capture.cpp)
 target_link_libraries(ferroway_shell_policy PUBLIC ferroway_config)
 
 # The update install's command lines and installer kinds; the package folder (libsodium) and the zip
@@ -81,7 +87,7 @@ target_link_libraries(ferroway_win32 PUBLIC ferroway_desktop_logic ferroway_base
 # the Windows build alone live in tools/ferroway-dev-win. wmain hands main.cpp UTF-8 arguments.
 set(dev_dir ${PROJECT_SOURCE_DIR}/tools/ferroway-dev)
 set(dev_shared_commands base_commands.cpp url_commands.cpp host_suite_command.cpp policy_commands.cpp acl_commands.cpp
-    navigation_commands.cpp install_commands.cpp shortcut_commands.cpp)
+    deeplink_commands.cpp navigation_commands.cpp install_commands.cpp shortcut_commands.cpp)
 list(TRANSFORM dev_shared_commands PREPEND ${dev_dir}/)
 file(GLOB dev_win_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/ferroway-dev-win/*.cpp)
 add_executable(ferroway-dev ${dev_dir}/main.cpp ${dev_shared_commands} ${dev_win_srcs})

@@ -6,12 +6,8 @@
 #include <exception>
 
 #include "config/application_identity.h"
-#include "config/assets/asset_bundle.h"
 #include "config/build_settings.h"
 #include "config/csp.h"
-#include "config/permissions/permission_table.h"
-
-extern "C" const std::uint8_t ferroway_default_icon_rgba[];
 
 namespace ferroway::config {
 
@@ -52,16 +48,6 @@ ShellConfig build_shell_config() {
 PackageIdentity build_package_identity() {
   // The version text is a constant that parses by construction.
   return {kProductName, *parse_semver(kVersion), "Balvek", "Ferroway desktop thin shell", "ferroway"};
-}
-
-ConfigBundle build_config_bundle() {
-  ConfigBundle bundle;
-  bundle.config = build_shell_config();
-  bundle.package = build_package_identity();
-  bundle.permissions = &builtin_permission_table();
-  bundle.default_window_icon = {ferroway_default_icon_rgba, 256, 256};
-  bundle.assets = &builtin_asset_bundle();
-  return bundle;
 }
 
 namespace {

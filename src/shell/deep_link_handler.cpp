@@ -1,10 +1,7 @@
 #include "shell/deep_link_handler.h"
 
 #include "base/outside_json.h"
-#include "integration/deep_link/deep_link_service.h"
-#include "integration/deep_link/deep_link_texts.h"
 #include "shell/desktop_url_policy.h"
-#include "shell/main_window.h"
 
 namespace ferroway::shell {
 
@@ -95,26 +92,6 @@ std::optional<std::vector<DeepLinkStep>> plan_deep_link_event(const nlohmann::js
   std::vector<DeepLinkStep> steps;
   for (const auto& link : *links) steps.push_back(map_deep_link(link, targets));
   return steps;
-}
-
-void act_on_deep_links(framework::App& app, const std::vector<DeepLinkStep>& steps) {
-  for (const auto& target : steps) {
-    if (target) {
-      // Navigates when the target parses, then shows, un-minimises and focuses.
-      open_in_main_window(app, *target);
-    } else {
-      focus_main_window(app);
-    }
-  }
-}
-
-Result<void> listen_for_deep_links(framework::App& app, const ShellUrls& urls) {
-  app.listen(integration::deep_link_texts::kNewUrlEvent,
-             [&app, targets = deep_link_targets(urls)](const framework::Event& event) {
-               if (const auto steps = plan_deep_link_event(event.payload, targets))
-                 act_on_deep_links(app, *steps);
-             });
-  return {};
 }
 
 }  // namespace ferroway::shell

@@ -1,14 +1,10 @@
-// deeplink-map LINK, deeplink-event PAYLOAD, deeplink-capture [ARG...],
-// scheme-register-windows SCHEME PROGRAM_PATH: the deep-link mapping, the listener's plan for an
-// event, the start-up capture and the Windows registry layout, over the shell's own code.
+// deeplink-map LINK, deeplink-event PAYLOAD, deeplink-capture [ARG...]: the deep-link mapping, the
+// listener's plan for an event and the start-up capture, over the shell's own code.
 #include <cstdio>
-#include <memory>
 
 #include "config/shell_config.h"
 #include "dev_command.h"
-#include "integration/deep_link/memory_registry.h"
 #include "integration/deep_link/start_capture.h"
-#include "integration/deep_link/windows_scheme_registrar.h"
 #include "shell/deep_link_handler.h"
 
 namespace ferroway::dev {
@@ -48,33 +44,9 @@ int deeplink_capture(const Args& args) {
   return 0;
 }
 
-int scheme_register_windows(const Args& args) {
-  if (args.size() != 2) return 2;
-  auto registry = std::make_shared<integration::MemoryRegistry>();
-  integration::WindowsSchemeRegistrar registrar(registry, config::build_shell_config().identity.identifier,
-                                                [path = args[1]]() -> Result<std::string> { return path; });
-  if (auto done = registrar.register_scheme(args[0]); !done) {
-    std::fprintf(stderr, "%s\n", done.error().message.c_str());
-    return 1;
-  }
-  for (const auto& w : registry->writes()) {
-    std::printf("%s\\%s\t%s\t%s\n", integration::registry_root_name(w.root), w.key.c_str(), w.name.c_str(),
-                w.data.c_str());
-  }
-  const auto registered = registrar.is_registered(args[0]);
-  if (!registered) {
-    std::fprintf(stderr, "%s\n", registered.error().message.c_str());
-    return 1;
-  }
-  std::printf("is_registered: %s\n", *registered ? "true" : "false");
-  return 0;
-}
-
 const Registrar map_registrar{{"deeplink-map", "LINK", &deeplink_map}};
 const Registrar event_registrar{{"deeplink-event", "PAYLOAD", &deeplink_event}};
 const Registrar capture_registrar{{"deeplink-capture", "[ARG...]", &deeplink_capture}};
-const Registrar windows_registrar{
-    {"scheme-register-windows", "SCHEME PROGRAM_PATH", &scheme_register_windows}};
 
 }  // namespace
 }  // namespace ferroway::dev

@@ -71,7 +71,9 @@ TEST(Check, RemoteGrantsMatchTheFullPageUrl) {
 
 TEST(Check, WindowOrWebviewPatternAdmits) {
   PermissionTable table;
-  table.allowed["plugin:x|run"] = {Grant{{OriginKind::local, ""}, {"main"}, {"panel-?"}, std::nullopt}};
+  Grant grant = local_grant({"main"});
+  grant.webviews = {"panel-?"};
+  table.allowed["plugin:x|run"].push_back(std::move(grant));
   const char* page = "fwlocal://localhost/";
   EXPECT_TRUE(check_command(table, "plugin:x|run", "main", "whatever", page).ok());
   EXPECT_TRUE(check_command(table, "plugin:x|run", "other", "panel-1", page).ok());
