@@ -159,20 +159,26 @@ TEST_F(ShellUnderMutter, TheDesktopEntryNamesTheWindowAndItsActionsReachIt) {
   EXPECT_NE(entry.find("\nStartupNotify=true\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nActions=open;tavon;\n"), std::string::npos) << entry;
 
-  // The entry's "tavon" action, as a dock runs it: the panel loads and the window comes forward.
-  focus_other();
-  const std::string tavon = action_exec(entry, "tavon");
-  ASSERT_FALSE(tavon.empty());
-  ASSERT_EQ(std::system(("set -f; " + tavon + " >/dev/null").c_str()), 0) << tavon;
-  EXPECT_TRUE(eventually([&] { return requested("/app?panel=tavon"); }));
-  EXPECT_TRUE(eventually([&] { return running_is_active(); }));
-
-  // "open" goes back to the app URL; "command-palette" does what Control+K does.
+  // The palette listeners the app's pages have put in place so far: one a load.
   const auto listeners = [&] {
     const auto reports = server.reports();
     return std::count_if(reports.begin(), reports.end(),
                          [](const json& r) { return r["page"] == "listener"; });
   };
+
+  // The entry's "tavon" action, as a dock runs it: the panel loads and the window comes forward.
+  focus_other();
+  const auto before_panel = listeners();
+  const std::string tavon = action_exec(entry, "tavon");
+  ASSERT_FALSE(tavon.empty());
+  ASSERT_EQ(std::system(("set -f; " + tavon + " >/dev/null").c_str()), 0) << tavon;
+  EXPECT_TRUE(eventually([&] { return requested("/app?panel=tavon"); }));
+  EXPECT_TRUE(eventually([&] { return running_is_active(); }));
+  // The panel's page is in place before the next load is counted, so its listener is not taken for
+  // that of the next one.
+  EXPECT_TRUE(eventually([&] { return listeners() > before_panel; }));
+
+  // "open" goes back to the app URL; "command-palette" does what Control+K does.
   const auto loaded = listeners();
   ASSERT_EQ(std::system(("set -f; " + action_exec(entry, "open") + " >/dev/null").c_str()), 0);
   // The app page again, its palette listener in place.
