@@ -6,21 +6,19 @@
 #include "base/utf8.h"
 #include "integration/notification/toast_document.h"
 #include "integration/notification/toast_sound.h"
+#include "platform/gtk/notification_server.h"
 #include "platform/gtk/session_bus.h"
 #include "platform/gtk/window_activation.h"
 
 namespace ferroway::platform::gtk {
 namespace {
 
-constexpr const char* kName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 25'000;
+using namespace notification_server;
+
 constexpr int kCapabilitiesTimeoutMs = 2'000;
 // A server that did not say what it reads is not asked again for this long: each asking holds the
 // toaster's thread for up to kCapabilitiesTimeoutMs.
 constexpr gint64 kCapabilitiesRetryUs = 60 * G_USEC_PER_SEC;
-constexpr int kDefaultExpiry = -1;  // the server's choice
 
 }  // namespace
 

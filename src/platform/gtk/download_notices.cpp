@@ -7,16 +7,14 @@
 #include "integration/notification/toast_document.h"
 #include "platform/gtk/dbus_toaster.h"
 #include "platform/gtk/gio_shell_open.h"
+#include "platform/gtk/notification_server.h"
 #include "platform/gtk/session_bus.h"
 
 namespace ferroway::platform::gtk {
 namespace {
 
-constexpr const char* kName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 25'000;
-constexpr int kDefaultExpiry = -1;  // the server's choice
+using namespace notification_server;
+
 constexpr const char* kDefaultAction = "default";
 
 // Holds the notices only weakly: a reply that comes after the shell let them go is dropped.
