@@ -137,14 +137,7 @@ bool DbusToaster::body_takes_markup() {
     capabilities_failed_at_ = g_get_monotonic_time();
     return true;  // unknown: escaping is the safe reading
   }
-  bool markup = false;
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(reply, "(as)", &capabilities);
-  const gchar* capability = nullptr;
-  while (g_variant_iter_next(capabilities, "&s", &capability)) {
-    if (g_strcmp0(capability, "body-markup") == 0) markup = true;
-  }
-  g_variant_iter_free(capabilities);
+  const bool markup = reads_body_markup(reply);
   g_variant_unref(reply);
   body_markup_ = markup;
   return markup;

@@ -97,17 +97,8 @@ void DownloadNotices::send(Notice notice) {
   g_dbus_connection_call(bus_, kName, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_, finish_call,
                          new Call{weak_from_this(), [notice](DownloadNotices& self, GVariant* reply) {
-                                    bool markup = !reply;  // unknown: escaping is the safe reading
-                                    if (reply) {
-                                      GVariantIter* capabilities = nullptr;
-                                      g_variant_get(reply, "(as)", &capabilities);
-                                      const gchar* capability = nullptr;
-                                      while (g_variant_iter_next(capabilities, "&s", &capability)) {
-                                        if (g_strcmp0(capability, "body-markup") == 0) markup = true;
-                                      }
-                                      g_variant_iter_free(capabilities);
-                                      self.body_markup_ = markup;
-                                    }
+                                    // Unknown: escaping is the safe reading.
+                                    if (reply) self.body_markup_ = reads_body_markup(reply);
                                     self.notify(notice);
                                   }});
 }

@@ -35,6 +35,21 @@ class GlobalShortcutServiceTest : public ::testing::Test {
     auto& commands = app->find_service(kGlobalShortcutServiceName)->commands;
     return commands.at(command)(args, context);
   }
+  // Registers from a worker thread while this thread serves as the main thread until it is done.
+  Result<void> register_from_a_worker(const Shortcut& shortcut) {
+    Result<void> outcome = Error{"not run"};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      outcome = shortcuts->register_shortcut(shortcut, nullptr);
+      done = true;
+    });
+    while (!done) {
+      desktop->run_posted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    return outcome;
+  }
   std::vector<json> channel_messages() {
     std::vector<json> messages;
     for (const auto& sent : host->take_sent()) messages.push_back(json::parse(sent.message));
@@ -86,19 +101,8 @@ TEST_F(GlobalShortcutServiceTest, EntersAShortcutOnlyOnceTheDesktopAcceptedIt) {
 }
 
 TEST_F(GlobalShortcutServiceTest, RegistrationFromAWorkerWaitsForTheMainThread) {
-  Result<void> outcome = Error{"not run"};
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    outcome = shortcuts->register_shortcut(command_palette_combination(), nullptr);
-    done = true;
-  });
   // The grab happens only when the main thread runs what the worker posted.
-  while (!done) {
-    desktop->run_posted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  worker.join();
-  EXPECT_TRUE(outcome.ok());
+  EXPECT_TRUE(register_from_a_worker(command_palette_combination()).ok());
   EXPECT_TRUE(shortcuts->is_registered(command_palette_combination()));
 }
 
@@ -117,17 +121,7 @@ TEST_F(GlobalShortcutServiceTest, RegistrationThatOutlivesItsWaitIsWithdrawn) {
 
   // A registration taken up in time is unaffected.
   shortcuts->set_main_thread_wait(std::chrono::minutes(1));
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    outcome = shortcuts->register_shortcut(palette, nullptr);
-    done = true;
-  });
-  while (!done) {
-    desktop->run_posted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  worker.join();
-  EXPECT_TRUE(outcome.ok());
+  EXPECT_TRUE(register_from_a_worker(palette).ok());
   EXPECT_TRUE(shortcuts->is_registered(palette));
 }
 
