@@ -15,6 +15,10 @@ bool is_utf8(std::string_view bytes);
 // characters, so a cut text stays well-formed.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
+// The length in bytes of the control character that starts at text[at] (a C0 control, DEL, or a C1
+// control U+0080 to U+009F, two bytes in UTF-8), or 0 when none does.
+std::size_t control_character_length(std::string_view text, std::size_t at);
+
 // Strict UTF-16 to UTF-8: nothing when text holds an unpaired surrogate.
 std::optional<std::string> utf8_from_utf16(std::u16string_view text);
 

@@ -11,30 +11,17 @@ bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Drops C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in UTF-8).
+// Drops C0 controls, DEL and the C1 controls.
 std::string without_controls(std::string_view text) {
   std::string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) continue;
-    if (byte == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) {
-        ++i;
-        continue;
-      }
+  for (std::size_t i = 0; i < text.size();) {
+    if (const auto length = control_character_length(text, i); length != 0) {
+      i += length;
+    } else {
+      kept.push_back(text[i++]);
     }
-    kept.push_back(text[i]);
   }
   return kept;
-}
-
-// The longest prefix of text of at most bytes bytes that ends on a character boundary.
-std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 // Where the extension starts ("archive.tar.gz" keeps ".tar.gz" together), or npos.

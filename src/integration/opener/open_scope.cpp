@@ -1,5 +1,6 @@
 #include "integration/opener/open_scope.h"
 
+#include "base/utf8.h"
 #include "base/wildcard.h"
 
 namespace ferroway::integration {
@@ -40,12 +41,7 @@ bool scope_allows(const framework::CommandScope& scope, ScopeTarget target, std:
 
 bool has_control_character(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return true;
-    if (c == 0xc2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
+    if (control_character_length(text, i) != 0) return true;
   }
   return false;
 }
