@@ -9,6 +9,7 @@
 #include "framework/bridge/bridge.h"
 #include "framework/platform.h"
 #include "harness.h"
+#include "integration/shell/app_bridge.h"
 
 namespace ferroway::testing {
 namespace {
@@ -155,21 +156,13 @@ TEST(LocalScheme, AFloodOfRequestsFromOnePageLeavesTheWorkersToTheOtherPages) {
   ASSERT_TRUE(app) << app.error().message;
   framework::App& running = **app;
   // The bridge as the shell wires it, with a permission check that admits the probe's one command.
-  framework::bridge::BridgeSetup setup;
-  setup.acl = [](std::string_view command,
-                 const framework::bridge::Caller&) -> Result<framework::CommandScope> {
-    if (command == "plugin:probe|noop") return framework::CommandScope{};
-    return Error{"refused"};
-  };
-  setup.services = [&probe](std::string_view name) { return name == "probe" ? &probe : nullptr; };
-  setup.spawn = [&running](std::function<void()> task) { running.spawn(std::move(task)); };
-  setup.post_main = [&running](std::function<void()> work) { running.backend().post(std::move(work)); };
-  setup.host = framework::create_platform_bridge_host();
-  setup.app = &running;
-  framework::bridge::Bridge bridge(std::move(setup));
-  running.backend().set_page_message_handler([&bridge](framework::PageMessage m, framework::PageReply r) {
-    bridge.handle(std::move(m), std::move(r));
-  });
+  const auto bridge = attach_bridge(
+      running,
+      [](std::string_view command, const framework::bridge::Caller&) -> Result<framework::CommandScope> {
+        if (command == "plugin:probe|noop") return framework::CommandScope{};
+        return Error{"refused"};
+      },
+      [&probe](std::string_view name) { return name == "probe" ? &probe : nullptr; });
 
   const auto ended = running.run();
   driver.join();

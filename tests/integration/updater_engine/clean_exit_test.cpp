@@ -15,6 +15,7 @@
 #include "integration/os/desktop_os.h"
 #include "integration/os/process_runner.h"
 #include "integration/os/shell_open.h"
+#include "integration/shell/app_bridge.h"
 #include "integration/updater/update_server.h"
 #include "integration/updater/updater_service.h"
 #include "platform/gtk/process_exit.h"
@@ -107,19 +108,12 @@ TEST(UpdaterCleanExitChild, Run) {
   ASSERT_TRUE(app) << app.error().message;
   framework::App& running = **app;
   // The bridge as the shell wires it, admitting every call of the local page.
-  framework::bridge::BridgeSetup setup;
-  setup.acl = [](std::string_view, const framework::bridge::Caller&) -> Result<framework::CommandScope> {
-    return framework::CommandScope{};
-  };
-  setup.services = [&running](std::string_view name) { return running.find_service(name); };
-  setup.spawn = [&running](std::function<void()> task) { running.spawn(std::move(task)); };
-  setup.post_main = [&running](std::function<void()> work) { running.backend().post(std::move(work)); };
-  setup.host = framework::create_platform_bridge_host();
-  setup.app = &running;
-  framework::bridge::Bridge bridge(std::move(setup));
-  running.backend().set_page_message_handler([&bridge](framework::PageMessage m, framework::PageReply r) {
-    bridge.handle(std::move(m), std::move(r));
-  });
+  const auto bridge = attach_bridge(
+      running,
+      [](std::string_view, const framework::bridge::Caller&) -> Result<framework::CommandScope> {
+        return framework::CommandScope{};
+      },
+      [&running](std::string_view name) { return running.find_service(name); });
 
   const auto ended = running.run();
   ASSERT_TRUE(ended) << ended.error().message;
