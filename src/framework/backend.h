@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "framework/colour_scheme.h"
 
 namespace ferroway::framework {
 
@@ -29,7 +30,7 @@ struct WindowSettings {
   bool focused = true;
   // Scripts run at document start in the top-level frame only, on every load.
   std::vector<std::string> init_scripts;
-  std::string data_directory;   // browsing data (cookies, storage) kept across runs
+  std::string data_directory;  // browsing data (cookies, storage) kept across runs
   std::string cache_directory;
 };
 
@@ -119,6 +120,10 @@ class Backend {
     return HotKeyRefusal{false, "system-wide hot keys are not available on this desktop"};
   }
   virtual void unregister_hot_key(std::uint32_t id) { (void)id; }
+
+  // Main thread: the windows follow the desktop's light or dark preference from now on (see
+  // colour_scheme.h); on_change hears, on the main thread, each change of what they show.
+  virtual void follow_colour_scheme(std::function<void(ColourScheme)> on_change) { (void)on_change; }
 
   // Any thread: queue work for the main thread, in order.
   virtual void post(std::function<void()> work) = 0;

@@ -1,5 +1,6 @@
 #include "shell/setup.h"
 
+#include "shell/colour_scheme.h"
 #include "shell/command_palette_shortcut.h"
 #include "shell/deep_link_handler.h"
 #include "shell/main_window.h"
@@ -24,6 +25,8 @@ Result<void> setup_shell(framework::App& app, const std::string& identity_script
   // 1. The MainWindow, then the identity once more in its current document (a failure is ignored).
   if (auto window = create_main_window(app, identity_script, urls.app_url); !window) return window.error();
   if (const auto window = app.get_window(MAIN_WINDOW_LABEL)) window->evaluate_script(identity_script);
+  // The window follows the desktop's light or dark preference; its page hears each change.
+  follow_desktop_colour_scheme(app.backend(), *app.events());
 
   // 2. The tray menu and icon.
   if (auto tray = create_tray(app, urls); !tray) return tray.error();

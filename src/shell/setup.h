@@ -18,8 +18,9 @@ struct SetupDesktop {
 };
 
 // The shell's setup step, called once on the main thread when the event loop is ready: one copy per
-// session (a later copy hands over and ends the loop with 0 here), then the MainWindow, the tray, the
-// command palette's hot key and the deep-link listener. Returns the first error.
+// session (a later copy hands over and ends the loop with 0 here), then the MainWindow (following the
+// desktop's colour scheme), the tray, the command palette's hot key and the deep-link listener.
+// Returns the first error.
 Result<void> setup_shell(framework::App& app, const std::string& identity_script, const ShellUrls& urls,
                          const SetupDesktop& desktop = {});
 

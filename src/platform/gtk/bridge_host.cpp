@@ -7,6 +7,7 @@
 
 #include "framework/bridge/main_thread_host.h"
 #include "platform/gtk/attached_views.h"
+#include "platform/gtk/colour_scheme.h"
 #include "platform/gtk/page_bridge.h"
 
 namespace ferroway::platform::gtk {
@@ -103,9 +104,7 @@ std::optional<bridge::WindowState> read_window_state(const std::string& label) {
       state.monitor = monitor_name(display, monitor);
     }
   }
-  gboolean dark = FALSE;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-  state.theme = dark ? "dark" : "light";
+  state.theme = framework::colour_scheme_name(shown_colour_scheme());
   int vx = 0;
   int vy = 0;
   gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &vx, &vy);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/gtk/browser_keys.h"
+#include "platform/gtk/colour_scheme.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
@@ -321,6 +322,10 @@ bool GtkBackend::exit(int code) {
   return true;
 }
 
+void GtkBackend::follow_colour_scheme(std::function<void(framework::ColourScheme)> on_change) {
+  colour_scheme_ = std::make_unique<DesktopColourScheme>(std::move(on_change));
+}
+
 void GtkBackend::tear_down() {
   if (!context_) return;
   if (finish_scheme_requests_) std::exchange(finish_scheme_requests_, nullptr)();
@@ -331,6 +336,7 @@ void GtkBackend::tear_down() {
   for (GtkWidget* w : windows) gtk_widget_destroy(w);
   tray_.reset();
   hot_keys_.reset();
+  colour_scheme_.reset();
   g_clear_object(&context_);
   // With the context gone the engine closes its sessions, writes its data out and ends its processes.
   const auto engine_running = [&engine] {

@@ -26,6 +26,7 @@ struct GtkWindowState {
 
 class GtkTray;
 class X11HotKeys;
+class DesktopColourScheme;
 
 class GtkBackend final : public framework::Backend {
  public:
@@ -46,6 +47,8 @@ class GtkBackend final : public framework::Backend {
   std::optional<framework::HotKeyRefusal> register_hot_key(const framework::HotKey& hot_key,
                                                            framework::HotKeyHandler on_event) override;
   void unregister_hot_key(std::uint32_t id) override;
+
+  void follow_colour_scheme(std::function<void(framework::ColourScheme)> on_change) override;
 
   void register_local_scheme(const std::string& scheme, framework::SchemeHandler handler) override;
   void set_page_message_handler(
@@ -72,6 +75,7 @@ class GtkBackend final : public framework::Backend {
   std::map<std::string, GtkWindowState> windows_;
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<X11HotKeys> hot_keys_;  // made with the first hot key
+  std::unique_ptr<DesktopColourScheme> colour_scheme_;
   std::function<void(framework::PageMessage, framework::PageReply)> page_message_handler_;
   std::function<void(const std::string&)> window_closed_;
   std::function<void(std::function<void()>)> spawn_;
