@@ -94,7 +94,6 @@ class ColourScheme : public ::testing::Test {
                "e => window.heard.push(e.payload));");
   }
   void TearDown() override {
-    engine.backend().follow_colour_scheme(nullptr);
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   }
 
@@ -152,6 +151,21 @@ TEST_F(ColourScheme, ThePortalsPreferenceOverridesGtksOwn) {
   EXPECT_EQ(heard(), json::array({"light"}));
 }
 
+TEST_F(ColourScheme, ADarkThemeShowsDarkWhateverThePreference) {
+  SettingsPortal portal({"--color-scheme", "2"});
+  ASSERT_TRUE(portal.ready()) << portal.portal_log();
+  follow();
+  ASSERT_TRUE(spin_until([&] { return portal.count("\"call\":\"Read\"") >= 1; }, 15s)) << portal.portal_log();
+  // The desktop switches GTK's theme while the shell runs, as its settings daemon does.
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
+  EXPECT_TRUE(shows("dark"));
+  g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  EXPECT_TRUE(shows("light"));
+  settle();
+  EXPECT_EQ(heard(), json::array({"dark", "light"}));
+}
+
 // The portal says "no preference", or has no such setting: GTK's own setting stands until the desktop
 // states one.
 class NoPreference : public ColourScheme, public ::testing::WithParamInterface<const char*> {};
@@ -191,7 +205,8 @@ TEST_F(ColourScheme, WithoutAPortalGtksOwnSettingAnswers) {
   })) << read_file(dir.path / "bus.err");
   std::string address = read_file(dir.path / "address");
   address.pop_back();
-  const std::string session = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* test_bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string session = test_bus ? test_bus : "";
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
   gtk_prefers_dark();
