@@ -113,7 +113,9 @@ void DesktopColourScheme::connected(GDBusConnection* bus) {
         GVariant* value = nullptr;
         g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
         if (g_str_equal(space, kNamespace) && g_str_equal(key, kKey)) {
-          static_cast<DesktopColourScheme*>(self)->portal_says(preference_of(value));
+          auto* reader = static_cast<DesktopColourScheme*>(self);
+          reader->changed_ = true;
+          reader->portal_says(preference_of(value));
         }
         g_variant_unref(value);
       },
@@ -151,6 +153,8 @@ void DesktopColourScheme::read(const char* method) {
 }
 
 void DesktopColourScheme::answered(GVariant* reply) {
+  // A change announced while the question was under way is newer than its answer.
+  if (changed_) return;
   GVariant* value = g_variant_get_child_value(reply, 0);
   portal_says(preference_of(value));
   g_variant_unref(value);

@@ -39,6 +39,7 @@ class DesktopColourScheme {
   GtkSettings* settings_ = nullptr;
   bool toolkit_prefers_dark_ = false;  // as the desktop set it, before any preference of the portal
   std::optional<framework::ColourScheme> portal_;
+  bool changed_ = false;  // the portal has announced a change
   framework::ColourSchemeChanges changes_;
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* bus_ = nullptr;
