@@ -25,6 +25,7 @@
 #include "framework/service.h"
 #include "integration/updater/check_command.h"
 #include "integration/updater/download.h"
+#include "integration/updater/download_command.h"
 #include "integration/updater/update_server.h"
 
 namespace {
@@ -183,13 +184,14 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
   auto host = std::make_shared<CountingHost>();
   auto page =
       std::make_shared<framework::bridge::PageLink>(framework::bridge::PageAddress{"main", "main", 1}, host);
-  const framework::Channel channel(1, page);
+  const ProgressFn progress = channel_progress(framework::Channel(1, page));
+  const std::atomic<bool> stop{false};  // as the service's stop flag: the transfer watches it
 
   for (auto _ : state) {
     std::vector<double> bytes_only, in_memory, shell;
     long floor_grown_kb = 0;
     long shell_grown_kb = 0;
-    const int rounds = size >= 50'000'000 ? 5 : 15;
+    const int rounds = size >= 50'000'000 ? 9 : 21;
     for (int round = 0; round < rounds; ++round) {
       for (int step = 0; step < 3; ++step) {
         const int which = (round + step) % 3;
@@ -209,9 +211,7 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
           const long before = peak_rss_kb();
           host->messages = 0;
           const auto start = Clock::now();
-          auto package = download_package(offer, {}, [&channel](const std::string& message) {
-            channel.send(framework::json_text_answer(message));
-          });
+          auto package = download_package(offer, {}, progress, kMaxPackageBytes, &stop);
           shell.push_back(micros_since(start));
           if (!package || package->size() != size) state.SkipWithError("the download failed");
           shell_grown_kb = std::max(shell_grown_kb, peak_rss_kb() - before);
@@ -238,6 +238,20 @@ BENCHMARK(BM_DownloadBesideCurl)
     ->Arg(100'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The work one "Progress" message costs the downloading thread: from the message's text to the page
+// host, through the page channel.
+void BM_ProgressMessage(benchmark::State& state) {
+  auto host = std::make_shared<CountingHost>();
+  auto page =
+      std::make_shared<framework::bridge::PageLink>(framework::bridge::PageAddress{"main", "main", 1}, host);
+  const ProgressFn progress = channel_progress(framework::Channel(1, page));
+  const std::string message = R"({"event":"Progress","data":{"chunkLength":16384}})";
+  for (auto _ : state) progress(message);
+  if (host->messages != static_cast<size_t>(state.iterations()))
+    state.SkipWithError("a message went missing");
+}
+BENCHMARK(BM_ProgressMessage);
 
 }  // namespace
 
