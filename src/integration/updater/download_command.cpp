@@ -1,14 +1,11 @@
 #include "integration/updater/download_command.h"
 
-#include "framework/service.h"
 #include "integration/updater/verify/minisign_verify.h"
 
 namespace ferroway::integration::updater {
 
 ProgressFn channel_progress(framework::Channel events) {
-  return [events = std::move(events)](const std::string& message) {
-    events.send(framework::json_text_answer(message));
-  };
+  return [events = std::move(events)](const std::string& message) { events.send_text(message); };
 }
 
 Result<std::string> download_verified(const UpdateSettings& settings, const UpdateOffer& offer,
