@@ -5,13 +5,14 @@
 //  - Download: packages of 10 and 100 MB, each round fetched three ways in a rotating order: a bare
 //    libcurl GET that only counts the bytes, a bare libcurl GET that holds them in a buffer reserved at
 //    the announced length (the floor for a package kept in memory), and the shell's download with its
-//    progress messages sent on a page channel. Median throughput in MB/s, the shell's ratio to each
-//    floor, and the peak resident memory each held package adds.
+//    progress messages sent on a page channel. Median throughput in MB/s, the shell's throughput ratio
+//    to each floor (median over the rounds), and the peak resident memory each held package adds.
 // Run: build/bin/updater_bench
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,16 @@ size_t curl_fetch(const std::string& url) {
 double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// CPU time (user and system) of the calling thread, in microseconds.
+double thread_cpu_us() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto us = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+  };
+  return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
 double micros_since(Clock::time_point start) {
@@ -189,6 +200,7 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
 
   for (auto _ : state) {
     std::vector<double> bytes_only, in_memory, shell;
+    std::vector<double> in_memory_cpu, shell_cpu;
     long floor_grown_kb = 0;
     long shell_grown_kb = 0;
     const int rounds = size >= 50'000'000 ? 9 : 21;
@@ -202,17 +214,21 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
         } else if (which == 1) {
           reset_peak();
           const long before = peak_rss_kb();
+          const double cpu = thread_cpu_us();
           const auto start = Clock::now();
           if (curl_hold(offer.download_url) != size) state.SkipWithError("curl held a short body");
           in_memory.push_back(micros_since(start));
+          in_memory_cpu.push_back(thread_cpu_us() - cpu);
           floor_grown_kb = std::max(floor_grown_kb, peak_rss_kb() - before);
         } else {
           reset_peak();
           const long before = peak_rss_kb();
           host->messages = 0;
+          const double cpu = thread_cpu_us();
           const auto start = Clock::now();
           auto package = download_package(offer, {}, progress, kMaxPackageBytes, &stop);
           shell.push_back(micros_since(start));
+          shell_cpu.push_back(thread_cpu_us() - cpu);
           if (!package || package->size() != size) state.SkipWithError("the download failed");
           shell_grown_kb = std::max(shell_grown_kb, peak_rss_kb() - before);
           state.counters["progress_messages"] = static_cast<double>(host->messages);
@@ -225,8 +241,17 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
     state.counters["bytes_only_MBps"] = mb_per_s(bytes_only);
     state.counters["in_memory_MBps"] = mb_per_s(in_memory);
     state.counters["download_MBps"] = mb_per_s(shell);
-    state.counters["ratio_to_in_memory"] = mb_per_s(shell) / mb_per_s(in_memory);
-    state.counters["ratio_to_bytes_only"] = mb_per_s(shell) / mb_per_s(bytes_only);
+    // Each round's three transfers ran back to back, so their ratio sees the same load on the machine:
+    // the median of those is steadier than a ratio of medians taken over the whole run.
+    const auto round_ratio = [&](const std::vector<double>& floor_us) {
+      std::vector<double> ratios;
+      for (size_t i = 0; i < shell.size(); ++i) ratios.push_back(floor_us[i] / shell[i]);
+      return percentile(ratios, 0.5);
+    };
+    state.counters["ratio_to_in_memory"] = round_ratio(in_memory);
+    state.counters["ratio_to_bytes_only"] = round_ratio(bytes_only);
+    // The downloading thread's own work, which the load on a shared machine disturbs far less.
+    state.counters["cpu_ratio_to_in_memory"] = percentile(in_memory_cpu, 0.5) / percentile(shell_cpu, 0.5);
     state.counters["peak_growth_per_package"] =
         static_cast<double>(shell_grown_kb) * 1024.0 / static_cast<double>(size);
     state.counters["floor_peak_growth_per_package"] =
