@@ -12,11 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <strings.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "base/huge_pages.h"
@@ -66,12 +66,9 @@ double percentile(std::vector<double> values, double p) {
 
 // CPU time (user and system) of the calling thread, in microseconds.
 double thread_cpu_us() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  const auto us = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
-  };
-  return us(usage.ru_utime) + us(usage.ru_stime);
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 double micros_since(Clock::time_point start) {
