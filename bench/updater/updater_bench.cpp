@@ -6,7 +6,9 @@
 //    libcurl GET that only counts the bytes, a bare libcurl GET that holds them in a buffer reserved at
 //    the announced length (the floor for a package kept in memory), and the shell's download with its
 //    progress messages sent on a page channel. Median throughput in MB/s, the shell's throughput ratio
-//    to each floor (median over the rounds), and the peak resident memory each held package adds.
+//    to each floor (median over the rounds), the downloading thread's CPU time against the in-memory
+//    floor's (steady on a busy machine), and the peak resident memory each held package adds.
+//  - Progress message: what one "Progress" message costs the downloading thread.
 // Run: build/bin/updater_bench
 
 #include <benchmark/benchmark.h>
@@ -23,7 +25,6 @@
 #include "framework/bridge/channel.h"
 #include "framework/bridge/page_link.h"
 #include "framework/bridge/resource_table.h"
-#include "framework/service.h"
 #include "integration/updater/check_command.h"
 #include "integration/updater/download.h"
 #include "integration/updater/download_command.h"
