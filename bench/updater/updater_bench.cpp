@@ -139,7 +139,8 @@ size_t hold_bytes(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-size_t curl_hold(const std::string& url) {
+// The held bytes are handed back, so that freeing them falls outside the timing, as for the shell.
+std::string curl_hold(const std::string& url) {
   std::string bytes;
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -151,7 +152,7 @@ size_t curl_hold(const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 64L * 1024);
   curl_easy_perform(curl);
   curl_easy_cleanup(curl);
-  return bytes.size();
+  return bytes;
 }
 
 // The page's end of a progress channel: counts what the shell hands over for the page.
@@ -214,9 +215,10 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
           const long before = peak_rss_kb();
           const double cpu = thread_cpu_us();
           const auto start = Clock::now();
-          if (curl_hold(offer.download_url) != size) state.SkipWithError("curl held a short body");
+          const std::string held = curl_hold(offer.download_url);
           in_memory.push_back(micros_since(start));
           in_memory_cpu.push_back(thread_cpu_us() - cpu);
+          if (held.size() != size) state.SkipWithError("curl held a short body");
           floor_grown_kb = std::max(floor_grown_kb, peak_rss_kb() - before);
         } else {
           reset_peak();
