@@ -202,7 +202,7 @@ void BM_DownloadBesideCurl(benchmark::State& state) {
     std::vector<double> in_memory_cpu, shell_cpu;
     long floor_grown_kb = 0;
     long shell_grown_kb = 0;
-    const int rounds = size >= 50'000'000 ? 9 : 21;
+    const int rounds = size >= 50'000'000 ? 9 : 41;
     for (int round = 0; round < rounds; ++round) {
       for (int step = 0; step < 3; ++step) {
         const int which = (round + step) % 3;
