@@ -6,6 +6,15 @@
 #include "framework/service.h"
 
 namespace ferroway::framework {
+namespace {
+
+void append_number(std::string& text, std::uint64_t number) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  text.append(digits, end);
+}
+
+}  // namespace
 
 Channel::Channel(std::uint64_t id, std::shared_ptr<bridge::PageLink> page)
     : state_(std::make_shared<State>()) {
@@ -18,21 +27,28 @@ std::uint64_t Channel::id() const {
 }
 
 void Channel::send(const nlohmann::json& message) const {
+  // A message written as JSON text by its sender keeps its key order.
+  if (auto text = answer_json_text(message)) return send_text(*text);
+  send_text(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void Channel::send_text(std::string_view json_text) const {
   if (!state_->page) return;
   const std::uint64_t index = state_->next_index.fetch_add(1);
-  // A message written as JSON text by its sender keeps its key order.
-  std::string data = answer_json_text(message).value_or(
-      message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  nlohmann::json envelope = {{"ch", state_->id}, {"i", index}};
-  if (data.size() > kInlineChannelBytes) {
-    envelope["fetch"] = state_->page->hold(std::move(data));
+  if (json_text.size() > kInlineChannelBytes) {
+    const nlohmann::json envelope = {
+        {"ch", state_->id}, {"i", index}, {"fetch", state_->page->hold(std::string(json_text))}};
     state_->page->send(envelope.dump());
     return;
   }
-  // The data is already JSON text: splice it in rather than parse it again.
-  std::string text = envelope.dump();
-  text.pop_back();
-  text += ",\"data\":" + data + "}";
+  // {"ch":N,"i":I,"data":...}, written directly: the data is JSON text already.
+  std::string text;
+  text.reserve(json_text.size() + 64);
+  text.append(R"({"ch":)");
+  append_number(text, state_->id);
+  text.append(R"(,"i":)");
+  append_number(text, index);
+  text.append(R"(,"data":)").append(json_text).push_back('}');
   state_->page->send(std::move(text));
 }
 

@@ -26,6 +26,9 @@ class Channel {
   std::uint64_t id() const;
   // Any thread. Messages reach the page in the order of the calls that numbered them.
   void send(const nlohmann::json& message) const;
+  // As send, for a message already written as JSON text (it keeps its key order, and costs no
+  // JSON work: a download sends one for every chunk it reads).
+  void send_text(std::string_view json_text) const;
 
  private:
   struct State {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "base/huge_pages.h"
 #include "framework/bridge/args.h"
@@ -19,8 +20,11 @@ std::string started(const std::optional<std::uint64_t>& length) {
   return message.dump();
 }
 
-std::string progress_message(std::size_t length) {
-  return R"({"event":"Progress","data":{"chunkLength":)" + std::to_string(length) + "}}";
+// The "Progress" message of a chunk, written into text, whose storage serves every chunk.
+void write_progress(std::string& text, std::size_t length) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, length).ptr;
+  text.assign(R"({"event":"Progress","data":{"chunkLength":)").append(digits, end).append("}}");
 }
 
 bool has_accept(const http::HeaderPairs& headers) {
@@ -80,6 +84,7 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
   std::string package;
   std::optional<std::uint64_t> content_length;
   bool first = true;
+  std::string message;
   http::Receiver receiver;
   receiver.on_head = [&](const http::ResponseHead& head) {
     if (head.status < 200 || head.status > 299) return false;
@@ -98,7 +103,8 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
       progress(started(content_length));
       first = false;
     }
-    progress(progress_message(chunk.size()));
+    write_progress(message, chunk.size());
+    progress(message);
     package.append(chunk);
     return true;
   };

@@ -4,6 +4,10 @@
 
 namespace ferroway::integration::updater {
 
+ProgressFn channel_progress(framework::Channel events) {
+  return [events = std::move(events)](const std::string& message) { events.send_text(message); };
+}
+
 Result<std::string> download_verified(const UpdateSettings& settings, const UpdateOffer& offer,
                                       const DownloadArgs& args, const ProgressFn& progress) {
   auto package = download_package(offer, args, progress, kMaxPackageBytes, settings.stop.get());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "framework/bridge/channel.h"
 #include "integration/updater/download.h"
 #include "integration/updater/update_offer.h"
 #include "integration/updater/update_settings.h"
@@ -16,6 +17,9 @@ struct PackageResource : framework::Resource {
   explicit PackageResource(std::string b) : bytes(std::move(b)) {}
   std::string bytes;
 };
+
+// The download's progress messages, sent on the page's channel as they stand.
+ProgressFn channel_progress(framework::Channel events);
 
 // Downloads the offer's package with its progress messages, then verifies it against the key of the
 // settings (after "Finished"). A package that fails verification is dropped.

@@ -63,10 +63,7 @@ Result<std::string> download_for_page(const UpdaterState& state, const nlohmann:
   if (!kept) return kept.error();
   // A copy: the offer in the table stays as it was, so the page may try again.
   offer = (*kept)->offer;
-  const framework::Channel events = *channel;
-  return download_verified(state.settings, offer, *options, [events](const std::string& message) {
-    events.send(framework::json_text_answer(message));
-  });
+  return download_verified(state.settings, offer, *options, channel_progress(*channel));
 }
 
 // Starts the package's installer; on success the program ends (see CleanExit) and what this answers
