@@ -1,10 +1,16 @@
-// Page call round trips: a page of the local asset origin calls "plugin:app|version" (granted, does
-// nothing but answer) 1,000 times in a row, each call made as soon as the previous one settled. The
-// page's clock ticks in whole milliseconds, so each round trip is timed in the shell instead: the time
-// between the arrival of one call and the next is one full trip (reply to the page, promise settled,
-// next call sent through both script worlds to the shell). Percentiles are counters in microseconds;
-// the page's own total gives the mean as a cross-check. The native side of a call (decode, permission
-// check, worker hop and reply) is also measured on its own without the engine.
+// Page call round trips, beside the engine's own floor. Two hosts run in one process: the shell (its
+// backend, bridge and core services; a page of the local asset origin calls "plugin:app|version",
+// granted, which does nothing but answer) and a bare web view (no shell code at all: a page awaits
+// webkit.messageHandlers.echo.postMessage(i), answered at once by a reply handler). Each host's page
+// makes its calls in a row, each as soon as the previous one settled; the hosts take turns in
+// batches, so both see the same machine load.
+//
+// Both are measured the same way. The page's clock ticks in whole milliseconds, so the page's total
+// gives the mean per call, and single trips are timed in the UI process: the time between the
+// arrival of one call and the next is one full trip (reply to the page, promise settled, next call
+// sent). Counters are microseconds per call (mean, p50, p99) for each host and their ratios.
+// The native side of a call (decode, permission check, worker hop and reply) is also measured on its
+// own without the engine.
 
 #include <benchmark/benchmark.h>
 
@@ -29,37 +35,64 @@ namespace {
 
 using namespace ferroway;
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPage = "<!doctype html><html><body>bench</body></html>";
+constexpr int kWidth = 1280;
+constexpr int kHeight = 832;
 
 bool spin_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = Clock::now() + std::chrono::seconds(60);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (Clock::now() > end) return false;
     g_main_context_iteration(nullptr, TRUE);
   }
   return true;
 }
 
-struct Engine {
+// Runs an async function body in the page's own world and waits for its JSON result.
+json run_in_page(WebKitWebView* view, const std::string& body) {
+  struct State {
+    bool done = false;
+    std::string text = "null";
+  } state;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
+        if (value) {
+          char* text = jsc_value_to_json(value, 0);
+          if (text) s->text = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        s->done = true;
+      },
+      &state);
+  spin_until([&] { return state.done; });
+  return json::parse(state.text);
+}
+
+// Where a host's calls arrive in the UI process.
+struct Arrivals {
+  bool recording = false;
+  std::vector<Clock::time_point> times;
+  void note() {
+    if (recording) times.push_back(Clock::now());
+  }
+};
+
+// The shell: its GTK backend, the bridge with the built-in permission table and the core services.
+struct ShellHost {
   framework::TaskPool pool{2};
   std::unique_ptr<platform::gtk::GtkBackend> backend;
   std::unique_ptr<framework::bridge::Bridge> bridge;
   WebKitWebView* view = nullptr;
-  bool recording = false;
-  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  Arrivals arrivals;
 
   bool start() {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    char data_home[] = "/tmp/ferroway-bridge-bench-XXXXXX";
-    if (mkdtemp(data_home)) {
-      setenv("XDG_DATA_HOME", data_home, 1);
-      static const std::string remove_at_exit = data_home;
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(remove_at_exit, ignored);
-      });
-    }
     framework::PlatformOptions options;
     options.identifier = "ferroway-bridge-bench";
     auto created = platform::gtk::GtkBackend::create(options);
@@ -80,91 +113,159 @@ struct Engine {
     framework::bridge::add_core_services(*bridge,
                                          {"Ferroway", "0.1.0", "com.balvek.ferroway", "0.1.0", "msi"});
     backend->set_page_message_handler([this](framework::PageMessage message, framework::PageReply reply) {
-      if (recording) arrivals.push_back(std::chrono::steady_clock::now());
+      arrivals.note();
       bridge->handle(std::move(message), std::move(reply));
     });
     framework::WindowSettings settings;
     settings.label = "main";
     settings.title = "bench";
+    settings.width = kWidth;
+    settings.height = kHeight;
     settings.url = "fwlocal://localhost/index.html";
     if (!backend->create_window(settings).ok()) return false;
     view = backend->window_state("main")->view;
     return spin_until([this] { return !webkit_web_view_is_loading(view); });
   }
+};
 
-  json run(const std::string& body) {
-    struct State {
-      bool done = false;
-      std::string text = "null";
-    } state;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* object, GAsyncResult* result, gpointer data) {
-          auto* s = static_cast<State*>(data);
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
-          if (value) {
-            char* text = jsc_value_to_json(value, 0);
-            if (text) s->text = text;
-            g_free(text);
-            g_object_unref(value);
-          }
-          s->done = true;
-        },
-        &state);
-    spin_until([&] { return state.done; });
-    return json::parse(state.text);
+// The floor: a bare web view in a window of the same size whose handler answers every message with
+// the value it carried, at once.
+struct BareHost {
+  WebKitWebView* view = nullptr;
+  Arrivals arrivals;
+
+  static gboolean on_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                          gpointer data) {
+    static_cast<BareHost*>(data)->arrivals.note();
+    webkit_script_message_reply_return_value(reply, value);
+    return TRUE;
+  }
+
+  bool start() {
+    WebKitWebContext* context = webkit_web_context_new();
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
+    view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_html(view, kPage, "http://localhost/");
+    return spin_until([this] { return !webkit_web_view_is_loading(view); });
   }
 };
 
-Engine& engine() {
-  static Engine* e = [] {
-    auto* made = new Engine();
-    if (!made->start()) {
+struct Hosts {
+  ShellHost shell;
+  BareHost bare;
+};
+
+Hosts& hosts() {
+  static Hosts* made = [] {
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    char data_home[] = "/tmp/ferroway-bridge-bench-XXXXXX";
+    if (mkdtemp(data_home)) {
+      setenv("XDG_DATA_HOME", data_home, 1);
+      static const std::string remove_at_exit = data_home;
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(remove_at_exit, ignored);
+      });
+    }
+    auto* h = new Hosts();
+    if (!h->shell.start() || !h->bare.start()) {
       fprintf(stderr, "cannot start the web engine (no display?)\n");
       std::exit(1);
     }
-    return made;
+    return h;
   }();
-  return *e;
+  return *made;
+}
+
+// A page loop of calls + 1 calls, returning the page's total in milliseconds; `call` is an expression
+// awaiting one call of number i, `expected` what it must answer.
+std::string call_loop(int calls, const std::string& setup, const std::string& call,
+                      const std::string& expected) {
+  return setup + "const start = performance.now();\nfor (let i = 0; i <= " + std::to_string(calls) +
+         "; i++) {\n  const answer = await " + call + ";\n  if (answer !== " + expected +
+         ") throw new Error('unexpected answer ' + answer);\n}\nreturn {total: performance.now() - start};";
+}
+
+// One host's calls over all its batches.
+struct Sample {
+  std::vector<double> trips_us;
+  double page_total_ms = 0;
+  int calls = 0;
+  bool complete = true;
+
+  double at(double p) const {
+    return trips_us[std::min(trips_us.size() - 1, static_cast<std::size_t>(p * trips_us.size()))];
+  }
+  double mean_us() const { return page_total_ms * 1000 / calls; }
+};
+
+void run_batch(WebKitWebView* view, Arrivals& arrivals, const std::string& loop, int calls, Sample& sample) {
+  arrivals.times.clear();
+  arrivals.recording = true;
+  const json result = run_in_page(view, loop);
+  arrivals.recording = false;
+  if (arrivals.times.size() != static_cast<std::size_t>(calls) + 1 || !result.contains("total")) {
+    sample.complete = false;
+    return;
+  }
+  for (std::size_t i = 1; i < arrivals.times.size(); ++i) {
+    sample.trips_us.push_back(
+        std::chrono::duration<double, std::micro>(arrivals.times[i] - arrivals.times[i - 1]).count());
+  }
+  sample.page_total_ms += result["total"].get<double>();
+  sample.calls += calls + 1;
 }
 
 void BM_PageRoundTrip(benchmark::State& state) {
-  Engine& e = engine();
-  constexpr int kCalls = 1000;
-  json result;
-  std::vector<double> trips;
+  Hosts& h = hosts();
+  constexpr int kRounds = 20;
+  constexpr int kCalls = 250;
+  const std::string shell_setup = "const bridge = window.__FERROWAY_BRIDGE__;\n";
+  const std::string bare_setup = "const echo = window.webkit.messageHandlers.echo;\n";
+  const std::string shell_call = "bridge.invoke('plugin:app|version')";
+  const std::string bare_call = "echo.postMessage(i)";
+  const std::string shell_loop = call_loop(kCalls, shell_setup, shell_call, "'0.1.0'");
+  const std::string bare_loop = call_loop(kCalls, bare_setup, bare_call, "i");
+  Sample shell;
+  Sample bare;
   for (auto _ : state) {
-    e.run("for (let i = 0; i < 100; i++) await window.__FERROWAY_BRIDGE__.invoke('plugin:app|version');");
-    e.arrivals.clear();
-    e.recording = true;
-    result = e.run(R"(
-        const bridge = window.__FERROWAY_BRIDGE__;
-        const start = performance.now();
-        for (let i = 0; i <= )" +
-                   std::to_string(kCalls) + R"(; i++) {
-          const answer = await bridge.invoke('plugin:app|version');
-          if (answer !== '0.1.0') throw new Error('unexpected answer ' + answer);
-        }
-        return {total: performance.now() - start};)");
-    e.recording = false;
-    for (std::size_t i = 1; i < e.arrivals.size(); ++i) {
-      trips.push_back(std::chrono::duration<double, std::micro>(e.arrivals[i] - e.arrivals[i - 1]).count());
+    Sample warm;
+    run_batch(h.shell.view, h.shell.arrivals, call_loop(200, shell_setup, shell_call, "'0.1.0'"), 200, warm);
+    run_batch(h.bare.view, h.bare.arrivals, call_loop(200, bare_setup, bare_call, "i"), 200, warm);
+    // Turn about, so neither host always runs right after the other.
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) {
+        run_batch(h.bare.view, h.bare.arrivals, bare_loop, kCalls, bare);
+        run_batch(h.shell.view, h.shell.arrivals, shell_loop, kCalls, shell);
+      } else {
+        run_batch(h.shell.view, h.shell.arrivals, shell_loop, kCalls, shell);
+        run_batch(h.bare.view, h.bare.arrivals, bare_loop, kCalls, bare);
+      }
     }
   }
-  if (trips.size() != kCalls || !result.contains("total")) {
-    state.SkipWithError("the page did not make every call");
+  if (!shell.complete || !bare.complete || shell.trips_us.empty() || bare.trips_us.empty()) {
+    state.SkipWithError("a page did not make every call");
     return;
   }
-  std::sort(trips.begin(), trips.end());
-  const auto at = [&](double p) {
-    return trips[std::min(trips.size() - 1, static_cast<std::size_t>(p * trips.size()))];
-  };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p90_us"] = at(0.90);
-  state.counters["p99_us"] = at(0.99);
-  state.counters["max_us"] = trips.back();
-  state.counters["page_mean_us"] = result["total"].get<double>() * 1000 / (kCalls + 1);
+  std::sort(shell.trips_us.begin(), shell.trips_us.end());
+  std::sort(bare.trips_us.begin(), bare.trips_us.end());
+  state.counters["floor_mean_us"] = bare.mean_us();
+  state.counters["floor_p50_us"] = bare.at(0.50);
+  state.counters["floor_p99_us"] = bare.at(0.99);
+  state.counters["shell_mean_us"] = shell.mean_us();
+  state.counters["shell_p50_us"] = shell.at(0.50);
+  state.counters["shell_p99_us"] = shell.at(0.99);
+  state.counters["ratio_mean"] = shell.mean_us() / bare.mean_us();
+  state.counters["ratio_p50"] = shell.at(0.50) / bare.at(0.50);
+  state.counters["ratio_p99"] = shell.at(0.99) / bare.at(0.99);
 }
 BENCHMARK(BM_PageRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
