@@ -1,16 +1,18 @@
-// Page call round trips, beside the engine's own floor. Two hosts run in one process: the shell (its
+// Page call round trips, beside the engine's own floor. Three hosts run in one process: the shell (its
 // backend, bridge and core services; a page of the local asset origin calls "plugin:app|version",
-// granted, which does nothing but answer) and a bare web view (no shell code at all: a page awaits
-// webkit.messageHandlers.echo.postMessage(i), answered at once by a reply handler). Each host's page
-// makes its calls in a row, each as soon as the previous one settled; the hosts take turns in
-// batches, so both see the same machine load.
+// granted, which does nothing but answer) and two bare web views with no shell code at all, whose
+// pages await webkit.messageHandlers.echo.postMessage(i), answered at once by a reply handler. The
+// floor's web process is sandboxed as the shell's is, so the ratios measure what the shell's code adds
+// to the engine it must run; the other bare view keeps the engine's defaults (no sandbox), to show
+// what the sandbox itself costs. Each host's page makes its calls in a row, each as soon as the
+// previous one settled; the hosts take turns in batches, so all see the same machine load.
 //
-// Both are measured the same way. The page's clock ticks in whole milliseconds, so the page's total
+// All are measured the same way. The page's clock ticks in whole milliseconds, so the page's total
 // gives the mean per call, and single trips are timed in the UI process: the time between the
 // arrival of one call and the next is one full trip (reply to the page, promise settled, next call
-// sent). Counters are microseconds per call (mean, p50, p99) for each host and their ratios.
-// The native side of a call (decode, permission check, worker hop and reply) is also measured on its
-// own without the engine.
+// sent). Counters are microseconds per call (mean, p50, p99) for each host and the shell's ratios to
+// the floor. The native side of a call (decode, permission check, worker hop and reply) is also
+// measured on its own without the engine.
 
 #include <benchmark/benchmark.h>
 
@@ -128,9 +130,10 @@ struct ShellHost {
   }
 };
 
-// The floor: a bare web view in a window of the same size whose handler answers every message with
-// the value it carried, at once.
+// A bare web view in a window of the same size whose handler answers every message with the value it
+// carried, at once.
 struct BareHost {
+  bool sandboxed = false;
   WebKitWebView* view = nullptr;
   Arrivals arrivals;
 
@@ -143,6 +146,7 @@ struct BareHost {
 
   bool start() {
     WebKitWebContext* context = webkit_web_context_new();
+    webkit_web_context_set_sandbox_enabled(context, sandboxed);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
@@ -158,9 +162,16 @@ struct BareHost {
   }
 };
 
+BareHost sandboxed_bare_host() {
+  BareHost host;
+  host.sandboxed = true;
+  return host;
+}
+
 struct Hosts {
   ShellHost shell;
-  BareHost bare;
+  BareHost floor = sandboxed_bare_host();
+  BareHost unsandboxed;
 };
 
 Hosts& hosts() {
@@ -176,7 +187,7 @@ Hosts& hosts() {
       });
     }
     auto* h = new Hosts();
-    if (!h->shell.start() || !h->bare.start()) {
+    if (!h->shell.start() || !h->floor.start() || !h->unsandboxed.start()) {
       fprintf(stderr, "cannot start the web engine (no display?)\n");
       std::exit(1);
     }
@@ -224,48 +235,68 @@ void run_batch(WebKitWebView* view, Arrivals& arrivals, const std::string& loop,
   sample.calls += calls + 1;
 }
 
+// One host's page loop, and what it measured.
+struct Contender {
+  WebKitWebView* view;
+  Arrivals* arrivals;
+  std::string setup;
+  std::string call;
+  std::string expected;
+  Sample sample;
+};
+
 void BM_PageRoundTrip(benchmark::State& state) {
   Hosts& h = hosts();
   constexpr int kRounds = 20;
   constexpr int kCalls = 250;
-  const std::string shell_setup = "const bridge = window.__FERROWAY_BRIDGE__;\n";
-  const std::string bare_setup = "const echo = window.webkit.messageHandlers.echo;\n";
-  const std::string shell_call = "bridge.invoke('plugin:app|version')";
-  const std::string bare_call = "echo.postMessage(i)";
-  const std::string shell_loop = call_loop(kCalls, shell_setup, shell_call, "'0.1.0'");
-  const std::string bare_loop = call_loop(kCalls, bare_setup, bare_call, "i");
-  Sample shell;
-  Sample bare;
+  constexpr int kWarmUp = 200;
+  const std::string echo = "const echo = window.webkit.messageHandlers.echo;\n";
+  std::vector<Contender> hosts{
+      {h.floor.view, &h.floor.arrivals, echo, "echo.postMessage(i)", "i", {}},
+      {h.shell.view,
+       &h.shell.arrivals,
+       "const bridge = window.__FERROWAY_BRIDGE__;\n",
+       "bridge.invoke('plugin:app|version')",
+       "'0.1.0'",
+       {}},
+      {h.unsandboxed.view, &h.unsandboxed.arrivals, echo, "echo.postMessage(i)", "i", {}},
+  };
   for (auto _ : state) {
-    Sample warm;
-    run_batch(h.shell.view, h.shell.arrivals, call_loop(200, shell_setup, shell_call, "'0.1.0'"), 200, warm);
-    run_batch(h.bare.view, h.bare.arrivals, call_loop(200, bare_setup, bare_call, "i"), 200, warm);
-    // Turn about, so neither host always runs right after the other.
+    for (auto& host : hosts) {
+      Sample warm;
+      run_batch(host.view, *host.arrivals, call_loop(kWarmUp, host.setup, host.call, host.expected), kWarmUp,
+                warm);
+    }
+    // Turn about, so no host always runs right after the same other one.
     for (int round = 0; round < kRounds; ++round) {
-      if (round % 2 == 0) {
-        run_batch(h.bare.view, h.bare.arrivals, bare_loop, kCalls, bare);
-        run_batch(h.shell.view, h.shell.arrivals, shell_loop, kCalls, shell);
-      } else {
-        run_batch(h.shell.view, h.shell.arrivals, shell_loop, kCalls, shell);
-        run_batch(h.bare.view, h.bare.arrivals, bare_loop, kCalls, bare);
+      for (std::size_t i = 0; i < hosts.size(); ++i) {
+        auto& host = hosts[(i + round) % hosts.size()];
+        run_batch(host.view, *host.arrivals, call_loop(kCalls, host.setup, host.call, host.expected), kCalls,
+                  host.sample);
       }
     }
   }
-  if (!shell.complete || !bare.complete || shell.trips_us.empty() || bare.trips_us.empty()) {
-    state.SkipWithError("a page did not make every call");
-    return;
+  for (auto& host : hosts) {
+    if (!host.sample.complete || host.sample.trips_us.empty()) {
+      state.SkipWithError("a page did not make every call");
+      return;
+    }
+    std::sort(host.sample.trips_us.begin(), host.sample.trips_us.end());
   }
-  std::sort(shell.trips_us.begin(), shell.trips_us.end());
-  std::sort(bare.trips_us.begin(), bare.trips_us.end());
-  state.counters["floor_mean_us"] = bare.mean_us();
-  state.counters["floor_p50_us"] = bare.at(0.50);
-  state.counters["floor_p99_us"] = bare.at(0.99);
-  state.counters["shell_mean_us"] = shell.mean_us();
-  state.counters["shell_p50_us"] = shell.at(0.50);
-  state.counters["shell_p99_us"] = shell.at(0.99);
-  state.counters["ratio_mean"] = shell.mean_us() / bare.mean_us();
-  state.counters["ratio_p50"] = shell.at(0.50) / bare.at(0.50);
-  state.counters["ratio_p99"] = shell.at(0.99) / bare.at(0.99);
+  const Sample& floor = hosts[0].sample;
+  const Sample& shell = hosts[1].sample;
+  const Sample& unsandboxed = hosts[2].sample;
+  const auto report = [&](const std::string& name, const Sample& sample) {
+    state.counters[name + "_mean_us"] = sample.mean_us();
+    state.counters[name + "_p50_us"] = sample.at(0.50);
+    state.counters[name + "_p99_us"] = sample.at(0.99);
+  };
+  report("floor", floor);
+  report("shell", shell);
+  report("unsandboxed", unsandboxed);
+  state.counters["ratio_mean"] = shell.mean_us() / floor.mean_us();
+  state.counters["ratio_p50"] = shell.at(0.50) / floor.at(0.50);
+  state.counters["ratio_p99"] = shell.at(0.99) / floor.at(0.99);
 }
 BENCHMARK(BM_PageRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
