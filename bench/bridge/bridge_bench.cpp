@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -267,13 +268,16 @@ void BM_PageRoundTrip(benchmark::State& state) {
       run_batch(host.view, *host.arrivals, call_loop(kWarmUp, host.setup, host.call, host.expected), kWarmUp,
                 warm);
     }
-    // Turn about, so no host always runs right after the same other one.
+    // Each round takes the next order of the hosts, so none always runs right after the same other.
+    std::vector<std::size_t> order(hosts.size());
+    std::iota(order.begin(), order.end(), 0);
     for (int round = 0; round < kRounds; ++round) {
-      for (std::size_t i = 0; i < hosts.size(); ++i) {
-        auto& host = hosts[(i + round) % hosts.size()];
+      for (const std::size_t i : order) {
+        auto& host = hosts[i];
         run_batch(host.view, *host.arrivals, call_loop(kCalls, host.setup, host.call, host.expected), kCalls,
                   host.sample);
       }
+      std::next_permutation(order.begin(), order.end());
     }
   }
   for (auto& host : hosts) {
