@@ -248,8 +248,8 @@ struct Contender {
 
 void BM_PageRoundTrip(benchmark::State& state) {
   Hosts& h = hosts();
-  constexpr int kRounds = 20;
-  constexpr int kCalls = 250;
+  constexpr int kRounds = 60;
+  constexpr int kCalls = 100;
   constexpr int kWarmUp = 200;
   const std::string echo = "const echo = window.webkit.messageHandlers.echo;\n";
   std::vector<Contender> hosts{
