@@ -11,8 +11,8 @@
 // gives the mean per call, and single trips are timed in the UI process: the time between the
 // arrival of one call and the next is one full trip (reply to the page, promise settled, next call
 // sent). Counters are microseconds per call (mean, p50, p99) for each host and the shell's ratios to
-// the floor. The native side of a call (decode, permission check, worker hop and reply) is also
-// measured on its own without the engine.
+// the floor (ratio_*) and to the unsandboxed view (ratio_unsandboxed_*). The native side of a call (decode,
+// permission check, worker hop and reply) is also measured on its own without the engine.
 
 #include <benchmark/benchmark.h>
 
@@ -298,9 +298,13 @@ void BM_PageRoundTrip(benchmark::State& state) {
   report("floor", floor);
   report("shell", shell);
   report("unsandboxed", unsandboxed);
-  state.counters["ratio_mean"] = shell.mean_us() / floor.mean_us();
-  state.counters["ratio_p50"] = shell.at(0.50) / floor.at(0.50);
-  state.counters["ratio_p99"] = shell.at(0.99) / floor.at(0.99);
+  const auto ratios = [&](const std::string& name, const Sample& base) {
+    state.counters[name + "_mean"] = shell.mean_us() / base.mean_us();
+    state.counters[name + "_p50"] = shell.at(0.50) / base.at(0.50);
+    state.counters[name + "_p99"] = shell.at(0.99) / base.at(0.99);
+  };
+  ratios("ratio", floor);
+  ratios("ratio_unsandboxed", unsandboxed);
 }
 BENCHMARK(BM_PageRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
