@@ -29,7 +29,7 @@ struct WindowSettings {
   bool focused = true;
   // Scripts run at document start in the top-level frame only, on every load.
   std::vector<std::string> init_scripts;
-  std::string data_directory;   // browsing data (cookies, storage) kept across runs
+  std::string data_directory;  // browsing data (cookies, storage) kept across runs
   std::string cache_directory;
 };
 
@@ -82,6 +82,10 @@ struct HotKey {
   std::uint32_t id = 0;
   std::uint32_t modifiers = 0;  // exactly these; other combinations of the key are not taken
   std::string key;              // the physical key's code name: "KeyK", "Digit1", "F5"
+  // For desktops that bind actions by name and let the user pick the key: the action's name and what
+  // it does. Empty for the page's own shortcuts, which are then named after their combination.
+  std::string name;
+  std::string description;
 };
 enum class HotKeyState { pressed, released };
 using HotKeyHandler = std::function<void(HotKeyState state)>;
