@@ -61,17 +61,23 @@ class Weston {
   bool ready_ = false;
 };
 
+// What the desktop does with the shell's shortcuts: binds them, has the user refuse them, or has no
+// GlobalShortcuts portal at all (the backend offers the portal no such interface).
+enum class Desktop { binds, refuses, has_none };
+
 // The test backend and the real portal in front of it.
 class ShortcutsPortal {
  public:
-  explicit ShortcutsPortal(bool refuse = false) {
+  explicit ShortcutsPortal(Desktop desktop = Desktop::binds) {
     std::vector<std::string> argv{kPortalBackend.string(), kBackendName};
-    if (refuse) argv.push_back("--refuse");
+    if (desktop == Desktop::refuses) argv.push_back("--refuse");
     backend_ = std::make_unique<Child>(argv, std::vector<std::pair<std::string, std::string>>{},
                                        dir_.path / "backend.jsonl", dir_.path / "backend.err");
     std::ofstream(dir_.path / "ferrowaytest.portal")
-        << "[portal]\nDBusName=" << kBackendName
-        << "\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=" << kTestDesktop << "\n";
+        << "[portal]\nDBusName=" << kBackendName << "\nInterfaces="
+        << (desktop == Desktop::has_none ? "org.freedesktop.impl.portal.Inhibit;"
+                                         : "org.freedesktop.impl.portal.GlobalShortcuts;")
+        << "\nUseIn=" << kTestDesktop << "\n";
     if (!eventually([&] { return !calls("ready").empty(); }, 60s)) return;
     portal_ = std::make_unique<Child>(
         std::vector<std::string>{"/usr/libexec/xdg-desktop-portal"},

@@ -69,13 +69,24 @@ TEST_F(PortalShortcutTest, TheSessionAndTheBindingReachTheDesktopAndEachActivati
 
 TEST_F(PortalShortcutTest, TheUserRefusingTheBindingDoesNotStopTheShell) {
   portal.reset();
-  portal = std::make_unique<ShortcutsPortal>(/*refuse=*/true);
+  portal = std::make_unique<ShortcutsPortal>(Desktop::refuses);
   start_shell();
   ASSERT_TRUE(eventually([&] { return !portal->calls("BindShortcuts").empty(); })) << portal->log();
   std::this_thread::sleep_for(kSettle);
   EXPECT_FALSE(shell.child->status().has_value()) << shell.stderr_text();
   EXPECT_TRUE(eventually([&] { return shell.stderr_text().find("did not bind") != std::string::npos; }))
       << shell.stderr_text();
+}
+
+TEST_F(PortalShortcutTest, ADesktopWithoutTheGlobalShortcutsPortalStartsTheShellWithOneLineSaid) {
+  portal.reset();
+  portal = std::make_unique<ShortcutsPortal>(Desktop::has_none);
+  start_shell();
+  ASSERT_TRUE(eventually([&] {
+    return shell.stderr_text().find("offers no global shortcuts") != std::string::npos;
+  })) << shell.stderr_text();
+  EXPECT_TRUE(portal->calls("CreateSession").empty());
+  EXPECT_FALSE(shell.child->status().has_value()) << shell.stderr_text();
 }
 
 }  // namespace
