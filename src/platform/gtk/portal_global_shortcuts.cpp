@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "integration/global_shortcut/portal_binding.h"
 #include "platform/gtk/window_activation.h"
@@ -149,35 +148,29 @@ void PortalGlobalShortcuts::on_version(GObject* source, GAsyncResult* result, gp
       g_dbus_connection_signal_subscribe(self->bus_, kPortalName, kShortcutsInterface, nullptr, kPortalPath,
                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, self, nullptr);
   // 4. The session every shortcut is bound in.
+  const std::string token = self->next_token();
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string("ferroway"));
-  self->request("CreateSession", g_variant_new("(a{sv})", &options), &PortalGlobalShortcuts::session_created);
+  self->request("CreateSession", g_variant_new("(a{sv})", &options), token,
+                &PortalGlobalShortcuts::session_created);
 }
 
-void PortalGlobalShortcuts::request(const char* method, GVariant* parameters, ResponseHandler handler) {
+std::string PortalGlobalShortcuts::next_token() {
+  return "ferroway_" + std::to_string(++next_token_);
+}
+
+void PortalGlobalShortcuts::request(const char* method, GVariant* parameters, const std::string& token,
+                                    ResponseHandler handler) {
   // The Response can come before the call's own reply: listen on the path the portal will use first.
-  const std::string token = "ferroway_" + std::to_string(++next_token_);
   const std::string path =
       integration::portal_object_path("request", g_dbus_connection_get_unique_name(bus_), token);
-  const guint subscription =
+  requests_[path] = {
       g_dbus_connection_signal_subscribe(bus_, kPortalName, kRequestInterface, "Response", path.c_str(),
-                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, this, nullptr);
-  requests_[path] = {subscription, handler};
-  // The options are the last parameter of every such method: add the token to them.
-  const gsize n = g_variant_n_children(parameters);
-  std::vector<GVariant*> children;
-  GVariant* sunk = g_variant_ref_sink(parameters);
-  for (gsize i = 0; i < n; ++i) children.push_back(g_variant_get_child_value(sunk, i));
-  GVariantDict options;
-  g_variant_dict_init(&options, children.back());
-  g_variant_dict_insert(&options, "handle_token", "s", token.c_str());
-  g_variant_unref(children.back());
-  children.back() = g_variant_dict_end(&options);
-  GVariant* with_token = g_variant_new_tuple(children.data(), children.size());
-  for (gsize i = 0; i + 1 < n; ++i) g_variant_unref(children[i]);
-  g_variant_unref(sunk);
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, method, with_token,
+                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, this, nullptr),
+      handler};
+  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
                          G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
                          on_request_made, new RequestCall{this, path});
 }
@@ -272,10 +265,12 @@ void PortalGlobalShortcuts::bind_all() {
                           g_variant_new_string(shortcut.preferred_trigger.c_str()));
     g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut.id.c_str(), &properties);
   }
+  const std::string token = next_token();
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
   request("BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options),
-          &PortalGlobalShortcuts::bound);
+          token, &PortalGlobalShortcuts::bound);
 }
 
 void PortalGlobalShortcuts::bound(guint32 response, GVariant* results) {
@@ -297,8 +292,8 @@ void PortalGlobalShortcuts::on_signal(GDBusConnection*, const gchar*, const gcha
   static_cast<PortalGlobalShortcuts*>(data)->shortcut_signal(member, parameters);
 }
 
-const PortalGlobalShortcuts::Entry* PortalGlobalShortcuts::entry_named(const std::string& portal_id) const {
-  for (const auto& [id, entry] : entries_) {
+PortalGlobalShortcuts::Entry* PortalGlobalShortcuts::entry_named(const std::string& portal_id) {
+  for (auto& [id, entry] : entries_) {
     if (integration::portal_shortcut(entry.hot_key).id == portal_id) return &entry;
   }
   return nullptr;
@@ -314,8 +309,8 @@ void PortalGlobalShortcuts::shortcut_signal(const std::string& member, GVariant*
     GVariant* properties = nullptr;
     // The user's choice of key is the desktop's business; it is kept only to be known.
     while (session_ == session && g_variant_iter_loop(shortcuts, "(&s@a{sv})", &portal_id, &properties)) {
-      if (const Entry* entry = entry_named(portal_id))
-        const_cast<Entry*>(entry)->trigger = lookup_string(properties, "trigger_description");
+      if (Entry* entry = entry_named(portal_id))
+        entry->trigger = lookup_string(properties, "trigger_description");
     }
     g_variant_iter_free(shortcuts);
   } else if ((member == "Activated" || member == "Deactivated") &&

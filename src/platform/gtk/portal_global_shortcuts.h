@@ -51,13 +51,15 @@ class PortalGlobalShortcuts {
                           const gchar* interface, const gchar* member, GVariant* parameters, gpointer self);
 
   void unavailable();
-  // Calls a portal method that answers through a Request object, listening for its Response first.
-  void request(const char* method, GVariant* parameters, ResponseHandler handler);
+  // Calls a portal method that answers through a Request object (its options carry token as their
+  // "handle_token"), listening for its Response first.
+  std::string next_token();
+  void request(const char* method, GVariant* parameters, const std::string& token, ResponseHandler handler);
   void session_created(guint32 response, GVariant* results);
   void bind_all();
   void bound(guint32 response, GVariant* results);
   void shortcut_signal(const std::string& member, GVariant* parameters);
-  const Entry* entry_named(const std::string& portal_id) const;
+  Entry* entry_named(const std::string& portal_id);
 
   std::string app_id_;
   std::function<void()> on_unavailable_;
