@@ -261,8 +261,9 @@ std::optional<framework::HotKeyRefusal> GtkBackend::register_hot_key(const frame
   if (hot_key_mechanism(gdk_display_get_default()) == HotKeyMechanism::desktop_portal) {
     // The desktop binds the key (or not) later: the shell goes on meanwhile.
     if (!portal_shortcuts_) {
+      // Without the portal no key reaches the shell from other programs.
       portal_shortcuts_ = std::make_unique<PortalGlobalShortcuts>(
-          identifier_, [] { g_message("global shortcuts: the desktop offers no global shortcuts"); });
+          identifier_, [](const framework::HotKey&, framework::HotKeyHandler) {});
     }
     portal_shortcuts_->bind(hot_key, std::move(on_event));
     return std::nullopt;

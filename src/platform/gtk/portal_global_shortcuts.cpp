@@ -36,8 +36,8 @@ struct RequestCall {
 
 }  // namespace
 
-PortalGlobalShortcuts::PortalGlobalShortcuts(std::string app_id, std::function<void()> on_unavailable)
-    : app_id_(std::move(app_id)), on_unavailable_(std::move(on_unavailable)) {
+PortalGlobalShortcuts::PortalGlobalShortcuts(std::string app_id, Fallback fallback)
+    : app_id_(std::move(app_id)), fallback_(std::move(fallback)) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address) {
@@ -75,6 +75,10 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() {
 }
 
 void PortalGlobalShortcuts::bind(const framework::HotKey& hot_key, framework::HotKeyHandler handler) {
+  if (unavailable_) {
+    fallback_(hot_key, std::move(handler));
+    return;
+  }
   entries_[hot_key.id] = Entry{hot_key, std::move(handler), {}};
   bind_all();
 }
@@ -84,7 +88,10 @@ void PortalGlobalShortcuts::unbind(std::uint32_t id) {
 }
 
 void PortalGlobalShortcuts::unavailable() {
-  if (auto told = std::exchange(on_unavailable_, nullptr)) told();
+  if (unavailable_) return;
+  unavailable_ = true;
+  g_message("global shortcuts: the desktop offers no global shortcuts");
+  for (auto& [id, entry] : std::exchange(entries_, {})) fallback_(entry.hot_key, std::move(entry.handler));
 }
 
 void PortalGlobalShortcuts::on_connected(GObject*, GAsyncResult* result, gpointer data) {

@@ -21,9 +21,12 @@ namespace ferroway::platform::gtk {
 
 class PortalGlobalShortcuts {
  public:
-  // Starts talking to the portal at once. on_unavailable runs (once, later) when the desktop turns out
-  // to offer no GlobalShortcuts portal; the hot keys given so far are then not bound anywhere.
-  PortalGlobalShortcuts(std::string app_id, std::function<void()> on_unavailable);
+  // Where the hot keys go when the desktop turns out to offer no GlobalShortcuts portal: each one given
+  // before that is learnt, and each one given after.
+  using Fallback = std::function<void(const framework::HotKey& hot_key, framework::HotKeyHandler handler)>;
+
+  // Starts talking to the portal at once.
+  PortalGlobalShortcuts(std::string app_id, Fallback fallback);
   ~PortalGlobalShortcuts();
   PortalGlobalShortcuts(const PortalGlobalShortcuts&) = delete;
   PortalGlobalShortcuts& operator=(const PortalGlobalShortcuts&) = delete;
@@ -62,7 +65,8 @@ class PortalGlobalShortcuts {
   Entry* entry_named(const std::string& portal_id);
 
   std::string app_id_;
-  std::function<void()> on_unavailable_;
+  Fallback fallback_;
+  bool unavailable_ = false;
   GCancellable* cancellable_ = g_cancellable_new();
   GDBusConnection* bus_ = nullptr;
   guint signals_ = 0;
