@@ -83,6 +83,10 @@ struct HotKey {
   std::uint32_t id = 0;
   std::uint32_t modifiers = 0;  // exactly these; other combinations of the key are not taken
   std::string key;              // the physical key's code name: "KeyK", "Digit1", "F5"
+  // For desktops that bind actions by name and let the user pick the key: the action's name and what
+  // it does. Empty for the page's own shortcuts, which are then named after their combination.
+  std::string name;
+  std::string description;
 };
 enum class HotKeyState { pressed, released };
 using HotKeyHandler = std::function<void(HotKeyState state)>;

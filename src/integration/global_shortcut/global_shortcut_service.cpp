@@ -100,7 +100,8 @@ Result<void> GlobalShortcuts::grab_on_main_thread(const Shortcut& shortcut, Shor
     std::lock_guard lock(mutex_);
     if (table_.count(id)) return Error{shortcut_texts::already_registered(shortcut.description())};
   }
-  const framework::HotKey hot_key{id, shortcut.modifiers, shortcut.key};
+  const framework::HotKey hot_key{id, shortcut.modifiers, shortcut.key, shortcut.action_name,
+                                  shortcut.action_description};
   auto refusal = app_->backend().register_hot_key(
       hot_key, [this, id](framework::HotKeyState state) { dispatch(id, state); });
   if (refusal) {

@@ -170,7 +170,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
 }
 
 Shortcut command_palette_combination() {
-  return Shortcut{kModifierControl, "KeyK", 0x4B};
+  return Shortcut{kModifierControl, "KeyK", 0x4B, "command-palette",
+                  "Show Ferroway and open its command palette"};
 }
 
 }  // namespace ferroway::integration

@@ -22,6 +22,9 @@ struct Shortcut {
   std::uint32_t modifiers = 0;
   std::string key;                // the physical key's code name: "KeyK", "Digit1", "F5", "ArrowUp"
   std::uint32_t virtual_key = 0;  // the key's Windows virtual-key code
+  // The action's name and description where the desktop binds actions by name (see HotKey).
+  std::string action_name;
+  std::string action_description;
 
   // The hot-key number: modifiers and virtual key in one value, so equal combinations share it.
   std::uint32_t id() const { return (modifiers << 16) | virtual_key; }
@@ -36,7 +39,7 @@ struct Shortcut {
 // Parses "Modifier+...+Key": names are case-insensitive and may be padded with spaces.
 Result<Shortcut> parse_shortcut(std::string_view text);
 
-// Control+K, the command palette's combination.
+// Control+K, the command palette's combination, named "command-palette".
 Shortcut command_palette_combination();
 
 }  // namespace ferroway::integration

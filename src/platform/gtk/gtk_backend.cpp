@@ -8,8 +8,10 @@
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/hot_key_mechanism.h"
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/portal_global_shortcuts.h"
 #include "platform/gtk/spell_checking.h"
 #include "platform/gtk/window_activation.h"
 #include "platform/gtk/x11_hot_keys.h"
@@ -79,7 +81,8 @@ void centre_on_primary(GtkWindow* window, int width, int height) {
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::PlatformOptions& options) {
   // The desktop-wide hot key is an X11 grab: in a Wayland session the shell runs as an X client
   // (XWayland), where the grab works while X clients have the focus, instead of failing to grab at all.
-  gdk_set_allowed_backends("x11");
+  // A user's own GDK_BACKEND still decides.
+  if (!g_getenv("GDK_BACKEND")) gdk_set_allowed_backends("x11");
   // Windows carry the desktop ID as their class (both halves), so docks match them to the entry.
   // (GTK would give the class a capital first letter: it is set again after start-up).
   if (!options.identifier.empty()) g_set_prgname(options.identifier.c_str());
@@ -96,6 +99,7 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::Platform
     }
   }
   std::unique_ptr<GtkBackend> backend(new GtkBackend());
+  backend->identifier_ = options.identifier;
   const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
   backend->context_ = new_web_context(data_directory);
   enable_spell_checking(backend->context_);
@@ -255,6 +259,16 @@ Result<void> GtkBackend::create_tray(const framework::TraySettings& settings) {
 
 std::optional<framework::HotKeyRefusal> GtkBackend::register_hot_key(const framework::HotKey& hot_key,
                                                                      framework::HotKeyHandler on_event) {
+  if (hot_key_mechanism(gdk_display_get_default()) == HotKeyMechanism::desktop_portal) {
+    // The desktop binds the key (or not) later: the shell goes on meanwhile.
+    if (!portal_shortcuts_) {
+      // Without the portal no key reaches the shell from other programs.
+      portal_shortcuts_ = std::make_unique<PortalGlobalShortcuts>(
+          identifier_, [](const framework::HotKey&, framework::HotKeyHandler) {});
+    }
+    portal_shortcuts_->bind(hot_key, std::move(on_event));
+    return std::nullopt;
+  }
   if (!hot_keys_) hot_keys_ = X11HotKeys::create();
   // A Wayland session gives no client the keyboard of others.
   if (!hot_keys_) return framework::HotKeyRefusal{false, "system-wide hot keys need an X11 display"};
@@ -263,6 +277,7 @@ std::optional<framework::HotKeyRefusal> GtkBackend::register_hot_key(const frame
 
 void GtkBackend::unregister_hot_key(std::uint32_t id) {
   if (hot_keys_) hot_keys_->ungrab(id);
+  if (portal_shortcuts_) portal_shortcuts_->unbind(id);
 }
 
 void GtkBackend::set_page_message_handler(
@@ -337,6 +352,7 @@ void GtkBackend::tear_down() {
   tray_.reset();
   hot_keys_.reset();
   colour_scheme_.reset();
+  portal_shortcuts_.reset();
   g_clear_object(&context_);
   // With the context gone the engine closes its sessions, writes its data out and ends its processes.
   const auto engine_running = [&engine] {

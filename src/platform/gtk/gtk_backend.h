@@ -27,6 +27,7 @@ struct GtkWindowState {
 class GtkTray;
 class X11HotKeys;
 class DesktopColourScheme;
+class PortalGlobalShortcuts;
 
 class GtkBackend final : public framework::Backend {
  public:
@@ -76,6 +77,8 @@ class GtkBackend final : public framework::Backend {
   std::unique_ptr<GtkTray> tray_;
   std::unique_ptr<X11HotKeys> hot_keys_;  // made with the first hot key
   std::unique_ptr<DesktopColourScheme> colour_scheme_;
+  std::unique_ptr<PortalGlobalShortcuts> portal_shortcuts_;  // made with the first hot key, off X11
+  std::string identifier_;                                   // the application's ID, as the desktop knows it
   std::function<void(framework::PageMessage, framework::PageReply)> page_message_handler_;
   std::function<void(const std::string&)> window_closed_;
   std::function<void(std::function<void()>)> spawn_;

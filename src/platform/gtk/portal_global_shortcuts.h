@@ -1,0 +1,81 @@
+#pragma once
+
+// Desktop-wide hot keys through the desktop's GlobalShortcuts portal, for sessions where no client may
+// grab the keyboard of others (Wayland). One portal session holds every hot key: the shell's own and
+// the page's. The desktop has the last word on the key each is bound to; the shell acts on whatever
+// key the user chose, since the portal reports presses by the shortcut's id.
+//
+// Nothing here waits: the connection, the portal's answers and the user's choice all arrive later on
+// the main loop. A portal that is missing, slow or refuses holds up and fails nothing. Main thread only.
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "framework/backend.h"
+
+namespace ferroway::platform::gtk {
+
+class PortalGlobalShortcuts {
+ public:
+  // Where the hot keys go when the desktop turns out to offer no GlobalShortcuts portal: each one given
+  // before that is learnt, and each one given after.
+  using Fallback = std::function<void(const framework::HotKey& hot_key, framework::HotKeyHandler handler)>;
+
+  // Starts talking to the portal at once.
+  PortalGlobalShortcuts(std::string app_id, Fallback fallback);
+  ~PortalGlobalShortcuts();
+  PortalGlobalShortcuts(const PortalGlobalShortcuts&) = delete;
+  PortalGlobalShortcuts& operator=(const PortalGlobalShortcuts&) = delete;
+
+  // Adds hot_key to the session's shortcuts (binding them all again once the session is there).
+  // Presses reach handler from the portal's Activated, releases from its Deactivated.
+  void bind(const framework::HotKey& hot_key, framework::HotKeyHandler handler);
+  void unbind(std::uint32_t id);
+
+ private:
+  struct Entry {
+    framework::HotKey hot_key;
+    framework::HotKeyHandler handler;
+    std::string trigger;  // how the desktop says the user triggers it, once it has said
+  };
+  using ResponseHandler = void (PortalGlobalShortcuts::*)(guint32 response, GVariant* results);
+
+  static void on_connected(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_version(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_request_made(GObject* source, GAsyncResult* result, gpointer self);
+  static void on_signal(GDBusConnection* bus, const gchar* sender, const gchar* path, const gchar* interface,
+                        const gchar* member, GVariant* parameters, gpointer self);
+  static void on_response(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                          const gchar* interface, const gchar* member, GVariant* parameters, gpointer self);
+
+  void unavailable();
+  // Calls a portal method that answers through a Request object (its options carry token as their
+  // "handle_token"), listening for its Response first.
+  std::string next_token();
+  void request(const char* method, GVariant* parameters, const std::string& token, ResponseHandler handler);
+  void session_created(guint32 response, GVariant* results);
+  void bind_all();
+  void bound(guint32 response, GVariant* results);
+  void shortcut_signal(const std::string& member, GVariant* parameters);
+  Entry* entry_named(const std::string& portal_id);
+
+  std::string app_id_;
+  Fallback fallback_;
+  bool unavailable_ = false;
+  GCancellable* cancellable_ = g_cancellable_new();
+  GDBusConnection* bus_ = nullptr;
+  guint signals_ = 0;
+  unsigned next_token_ = 0;
+  std::map<std::string, std::pair<guint, ResponseHandler>> requests_;  // by the request's object path
+  std::string session_;                     // the session's object path, once created
+  bool binding_ = false;                    // a BindShortcuts is waiting for its Response
+  bool bind_again_ = false;                 // the shortcuts changed meanwhile
+  std::map<std::uint32_t, Entry> entries_;  // by hot-key number
+};
+
+}  // namespace ferroway::platform::gtk

@@ -1,0 +1,169 @@
+// A desktop's GlobalShortcuts portal backend for tests: the real xdg-desktop-portal on the test's bus
+// hands it the shell's calls (org.freedesktop.impl.portal.GlobalShortcuts). Every call is written to
+// standard output as one JSON line; {"ready":true} says the name is owned. The test presses and lets go
+// of a shortcut through org.ferroway.test.Keys (Press, Release: the shortcut's id), which the backend
+// turns into Activated and Deactivated for the last session created.
+//   fake-portal-backend NAME [--refuse]
+// --refuse: the user refuses the binding (BindShortcuts answers 1). Ends on SIGTERM or with its parent.
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kImplInterface = "org.freedesktop.impl.portal.GlobalShortcuts";
+
+constexpr const char* kXml = R"xml(<node>
+  <interface name="org.freedesktop.impl.portal.GlobalShortcuts">
+    <method name="CreateSession">
+      <arg type="o" direction="in"/><arg type="o" direction="in"/><arg type="s" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="u" direction="out"/><arg type="a{sv}" direction="out"/>
+    </method>
+    <method name="BindShortcuts">
+      <arg type="o" direction="in"/><arg type="o" direction="in"/><arg type="a(sa{sv})" direction="in"/>
+      <arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
+      <arg type="u" direction="out"/><arg type="a{sv}" direction="out"/>
+    </method>
+    <method name="ListShortcuts">
+      <arg type="o" direction="in"/><arg type="o" direction="in"/>
+      <arg type="u" direction="out"/><arg type="a{sv}" direction="out"/>
+    </method>
+    <signal name="Activated">
+      <arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{sv}"/>
+    </signal>
+    <signal name="Deactivated">
+      <arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{sv}"/>
+    </signal>
+    <signal name="ShortcutsChanged"><arg type="o"/><arg type="a(sa{sv})"/></signal>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="org.ferroway.test.Keys">
+    <method name="Press"><arg type="s" direction="in"/></method>
+    <method name="Release"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)xml";
+
+struct State {
+  bool refuse = false;
+  std::string session;
+};
+
+void emit_line(const json& line) {
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+}
+
+std::string text_of(GVariant* dictionary, const char* key) {
+  const gchar* value = nullptr;
+  return g_variant_lookup(dictionary, key, "&s", &value) ? value : "";
+}
+
+void on_call(GDBusConnection* bus, const gchar*, const gchar*, const gchar* interface, const gchar* method,
+             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  const std::string name = method;
+  GVariantBuilder results;
+  g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+  if (std::strcmp(interface, kImplInterface) != 0) {
+    const gchar* id = nullptr;
+    g_variant_get(parameters, "(&s)", &id);
+    emit_line({{"call", name}, {"id", id}});
+    g_dbus_connection_emit_signal(bus, nullptr, kPath, kImplInterface,
+                                  name == "Press" ? "Activated" : "Deactivated",
+                                  g_variant_new("(ost@a{sv})", state->session.c_str(), id,
+                                                static_cast<guint64>(g_get_monotonic_time() / 1000),
+                                                g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                                  nullptr);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    return;
+  }
+  if (name == "CreateSession") {
+    const gchar *handle = nullptr, *session = nullptr, *app_id = nullptr;
+    g_variant_get(parameters, "(&o&o&s@a{sv})", &handle, &session, &app_id, nullptr);
+    state->session = session;
+    emit_line({{"call", name}, {"handle", handle}, {"session", session}, {"app_id", app_id}});
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 0u, &results));
+    return;
+  }
+  if (name == "BindShortcuts") {
+    const gchar *handle = nullptr, *session = nullptr, *parent = nullptr;
+    GVariantIter* shortcuts = nullptr;
+    g_variant_get(parameters, "(&o&oa(sa{sv})&s@a{sv})", &handle, &session, &shortcuts, &parent, nullptr);
+    json listed = json::array();
+    GVariantBuilder answered;
+    g_variant_builder_init(&answered, G_VARIANT_TYPE("a(sa{sv})"));
+    const gchar* id = nullptr;
+    GVariant* properties = nullptr;
+    while (g_variant_iter_loop(shortcuts, "(&s@a{sv})", &id, &properties)) {
+      const std::string trigger = text_of(properties, "preferred_trigger");
+      listed.push_back(
+          {{"id", id}, {"description", text_of(properties, "description")}, {"preferred_trigger", trigger}});
+      GVariantBuilder bound;
+      g_variant_builder_init(&bound, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&bound, "{sv}", "description",
+                            g_variant_new_string(text_of(properties, "description").c_str()));
+      g_variant_builder_add(&bound, "{sv}", "trigger_description", g_variant_new_string(trigger.c_str()));
+      g_variant_builder_add(&answered, "(sa{sv})", id, &bound);
+    }
+    g_variant_iter_free(shortcuts);
+    emit_line({{"call", name}, {"handle", handle}, {"session", session}, {"shortcuts", listed}});
+    if (state->refuse) {
+      g_variant_builder_clear(&answered);
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 1u, &results));
+      return;
+    }
+    g_variant_builder_add(&results, "{sv}", "shortcuts", g_variant_builder_end(&answered));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 0u, &results));
+    return;
+  }
+  emit_line({{"call", name}});
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(ua{sv})", 0u, &results));
+}
+
+GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+                 gpointer) {
+  return g_variant_new_uint32(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (argc < 2) return 2;
+  State state;
+  state.refuse = argc > 2 && std::strcmp(argv[2], "--refuse") == 0;
+
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) return 1;
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, &error);
+  const GDBusInterfaceVTable vtable{on_call, on_get, nullptr, {}};
+  for (int i = 0; node->interfaces[i]; ++i)
+    g_dbus_connection_register_object(bus, kPath, node->interfaces[i], &vtable, &state, nullptr, nullptr);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_bus_own_name_on_connection(
+      bus, argv[1], G_BUS_NAME_OWNER_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, gpointer) {
+        emit_line({{"ready", true}});
+      },
+      +[](GDBusConnection*, const gchar*, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); },
+      loop, nullptr);
+  g_unix_signal_add(
+      SIGTERM,
+      +[](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  g_main_loop_run(loop);
+  return 0;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// A Wayland desktop with a GlobalShortcuts portal, for the test's own session bus: weston's headless
+// compositor, the test portal backend, and the real xdg-desktop-portal picking that backend through a
+// .portal file of the test's own (matched against XDG_CURRENT_DESKTOP).
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "integration/shell/harness.h"
+
+namespace ferroway::testing {
+
+inline const fs::path kPortalBackend = fs::path(FERROWAY_BIN_DIR) / "fake-portal-backend";
+inline constexpr const char* kBackendName = "org.freedesktop.impl.portal.desktop.ferrowaytest";
+inline constexpr const char* kTestDesktop = "ferrowaytest";
+
+// Whether name has an owner on the session bus.
+inline bool bus_name_owned(const char* name) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  g_object_unref(bus);
+  return owned;
+}
+
+// weston --backend=headless-backend.so on a socket in a private runtime folder.
+class Weston {
+ public:
+  Weston()
+      : child_(
+            {"/usr/bin/weston", "--backend=headless-backend.so", "--socket=ferroway-test", "--idle-time=0"},
+            {{"XDG_RUNTIME_DIR", runtime_.path.string()}}, runtime_.path / "weston.out",
+            runtime_.path / "weston.log") {
+    chmod(runtime_.path.c_str(), 0700);
+    ready_ = eventually([&] { return fs::exists(runtime_.path / "ferroway-test"); }, 60s);
+  }
+  ~Weston() { child_.terminate(); }
+  bool ready() const { return ready_; }
+  // What a client of this compositor has in its environment (and no DISPLAY).
+  std::vector<std::pair<std::string, std::string>> client_env() const {
+    return {{"XDG_RUNTIME_DIR", runtime_.path.string()},
+            {"WAYLAND_DISPLAY", "ferroway-test"},
+            {"GDK_BACKEND", "wayland"}};
+  }
+  std::string log() const { return read_file(runtime_.path / "weston.log"); }
+
+ private:
+  TempDir runtime_;
+  Child child_;
+  bool ready_ = false;
+};
+
+// What the desktop does with the shell's shortcuts: binds them, has the user refuse them, or has no
+// GlobalShortcuts portal at all (the backend offers the portal no such interface).
+enum class Desktop { binds, refuses, has_none };
+
+// The test backend and the real portal in front of it.
+class ShortcutsPortal {
+ public:
+  explicit ShortcutsPortal(Desktop desktop = Desktop::binds) {
+    std::vector<std::string> argv{kPortalBackend.string(), kBackendName};
+    if (desktop == Desktop::refuses) argv.push_back("--refuse");
+    backend_ = std::make_unique<Child>(argv, std::vector<std::pair<std::string, std::string>>{},
+                                       dir_.path / "backend.jsonl", dir_.path / "backend.err");
+    std::ofstream(dir_.path / "ferrowaytest.portal")
+        << "[portal]\nDBusName=" << kBackendName << "\nInterfaces="
+        << (desktop == Desktop::has_none ? "org.freedesktop.impl.portal.Inhibit;"
+                                         : "org.freedesktop.impl.portal.GlobalShortcuts;")
+        << "\nUseIn=" << kTestDesktop << "\n";
+    if (!eventually([&] { return !calls("ready").empty(); }, 60s)) return;
+    portal_ = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/libexec/xdg-desktop-portal"},
+        std::vector<std::pair<std::string, std::string>>{{"XDG_DESKTOP_PORTAL_DIR", dir_.path.string()},
+                                                         {"XDG_CURRENT_DESKTOP", kTestDesktop}},
+        dir_.path / "portal.out", dir_.path / "portal.err");
+    ready_ = eventually([] { return bus_name_owned("org.freedesktop.portal.Desktop"); }, 60s);
+  }
+  ~ShortcutsPortal() {
+    if (portal_) portal_->terminate();
+    backend_->terminate();
+  }
+  bool ready() const { return ready_; }
+
+  // The backend's lines: the calls named name ("CreateSession", "BindShortcuts"), or "ready".
+  std::vector<json> calls(const std::string& name) const {
+    std::vector<json> found;
+    std::istringstream lines(read_file(dir_.path / "backend.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+      json entry = json::parse(line, nullptr, /*allow_exceptions=*/false);
+      if (entry.is_discarded()) continue;
+      if (name == "ready" ? entry.contains("ready") : entry.value("call", "") == name)
+        found.push_back(std::move(entry));
+    }
+    return found;
+  }
+  // The desktop reports the shortcut with this id pressed (or let go).
+  bool press(const std::string& id) { return key("Press", id); }
+  bool release(const std::string& id) { return key("Release", id); }
+  std::string log() const {
+    return read_file(dir_.path / "portal.err") + read_file(dir_.path / "backend.err");
+  }
+
+ private:
+  bool key(const char* method, const std::string& id) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kBackendName, "/org/freedesktop/portal/desktop", "org.ferroway.test.Keys", method,
+        g_variant_new("(s)", id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    g_object_unref(bus);
+    return reply != nullptr;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Child> backend_;
+  std::unique_ptr<Child> portal_;
+  bool ready_ = false;
+};
+
+}  // namespace ferroway::testing
