@@ -67,6 +67,10 @@ pid_t spawn_group(const std::vector<std::string>& argv, const fs::path& profile)
     setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (profile / "config").c_str(), 1);
+    // A user's desktop has a language, and its dictionary installed (scripts/setup installs en_US):
+    // the shell's spell-checker loads it, as it would there.
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LANGUAGE", "en_US", 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
