@@ -2,7 +2,8 @@
 // the page's first script reported to the stand-in server (in the shell, the identity script has run
 // by then), and the PSS of the host and all its processes once the page has settled. Each run starts
 // with a fresh profile; the median of the repetitions is the figure, and each host's median is set
-// beside the bare host's (x_bare, pss_x_bare).
+// beside the bare host's (x_bare, pss_x_bare). The bare host runs twice: as it is, and with web
+// content in the engine's sandbox, which the shell keeps on and which costs time and memory of its own.
 //
 // The breakdown, in ms from exec: window_ms (the host's first top-level window is mapped), request_ms
 // (the server sees the page's request), page_start_ms (the page's first script runs: in the shell the
@@ -26,7 +27,7 @@ using namespace ferroway::testing;
 const fs::path kBin = FERROWAY_BIN_DIR;
 const fs::path kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const fs::path kChromium = "/usr/bin/chromium";
-const std::string kBareHost = "bare_gtk_webkit";
+const std::string kBareHost = "/bare_gtk_webkit/";  // as it stands in the benchmark names
 
 using ArgvFn = std::vector<std::string> (*)(const std::string& origin, const std::string& url,
                                             const fs::path& profile);
@@ -41,6 +42,9 @@ std::vector<std::string> shell_argv(const std::string& origin, const std::string
 }
 std::vector<std::string> bare_argv(const std::string&, const std::string& url, const fs::path&) {
   return {(kBin / "startup_bare_host").string(), url, certificate().string()};
+}
+std::vector<std::string> bare_sandbox_argv(const std::string&, const std::string& url, const fs::path&) {
+  return {(kBin / "startup_bare_host").string(), url, certificate().string(), "sandbox"};
 }
 std::vector<std::string> minibrowser_argv(const std::string&, const std::string& url, const fs::path&) {
   return {kMiniBrowser.string(), "--ignore-tls-errors", url};
@@ -246,6 +250,8 @@ void Options(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(StartUp, ferroway_shell, shell_argv, kBin / "ferroway-dev")->Apply(Options);
 BENCHMARK_CAPTURE(StartUp, bare_gtk_webkit, bare_argv, kBin / "startup_bare_host")->Apply(Options);
+BENCHMARK_CAPTURE(StartUp, bare_gtk_webkit_sandbox, bare_sandbox_argv, kBin / "startup_bare_host")
+    ->Apply(Options);
 BENCHMARK_CAPTURE(StartUp, minibrowser, minibrowser_argv, kMiniBrowser)->Apply(Options);
 BENCHMARK_CAPTURE(StartUp, chromium_app, chromium_argv, kChromium)->Apply(Options);
 
