@@ -1,4 +1,5 @@
-# The default window icon: decoded from the 256 x 256 bundle icon and embedded as raw RGBA.
+# The default window icon: decoded from the 256 x 256 bundle icon and embedded as raw RGBA, and the
+# PNG file as it is beside it.
 pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 add_executable(gen_icon ${CMAKE_CURRENT_SOURCE_DIR}/icon/gen_icon.cpp)
 target_link_libraries(gen_icon PRIVATE PkgConfig::GDK_PIXBUF)
@@ -12,6 +13,6 @@ add_custom_command(
   DEPENDS gen_icon ${icon_png}
   COMMENT "Embedding the default window icon")
 add_custom_target(ferroway_icon DEPENDS ${icon_rgba} ${icon_asm})
-set_source_files_properties(${icon_asm} PROPERTIES GENERATED TRUE OBJECT_DEPENDS ${icon_rgba})
+set_source_files_properties(${icon_asm} PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${icon_rgba};${icon_png}")
 list(APPEND FERROWAY_GENERATED_CONFIG_SOURCES ${icon_asm})
 list(APPEND FERROWAY_GENERATED_CONFIG_DEPENDS ferroway_icon)

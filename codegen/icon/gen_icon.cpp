@@ -1,5 +1,7 @@
 // Decodes the 256 x 256 bundle icon into raw 8-bit RGBA rows (top to bottom) and writes the assembler
-// file that embeds them, so the pixels lie in the program image and are referenced, never copied.
+// file that embeds them, so the pixels lie in the program image and are referenced, never copied. The
+// PNG file itself goes in beside them, for the tray, which hands the desktop a file: written as it
+// is, it costs the start-up no encoding.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
@@ -36,6 +38,13 @@ int main(int argc, char** argv) {
      << "  .type ferroway_default_icon_rgba, @object\nferroway_default_icon_rgba:\n"
      << "  .incbin \"" << argv[2]
      << "\"\n  .size ferroway_default_icon_rgba, . - ferroway_default_icon_rgba\n"
+     << "  .globl ferroway_default_icon_png\n  .type ferroway_default_icon_png, @object\n"
+     << "ferroway_default_icon_png:\n  .incbin \"" << argv[1] << "\"\nferroway_default_icon_png_end:\n"
+     << "  .size ferroway_default_icon_png, . - ferroway_default_icon_png\n"
+     << "  .balign 8\n  .globl ferroway_default_icon_png_size\n"
+     << "  .type ferroway_default_icon_png_size, @object\nferroway_default_icon_png_size:\n"
+     << "  .quad ferroway_default_icon_png_end - ferroway_default_icon_png\n"
+     << "  .size ferroway_default_icon_png_size, 8\n"
      << "  .section .note.GNU-stack,\"\",@progbits\n";
   return rgba.good() && as.good() ? 0 : 1;
 }

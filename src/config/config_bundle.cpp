@@ -5,6 +5,8 @@
 #include "config/shell_config.h"
 
 extern "C" const std::uint8_t ferroway_default_icon_rgba[];
+extern "C" const std::uint8_t ferroway_default_icon_png[];
+extern "C" const std::uint64_t ferroway_default_icon_png_size;
 
 namespace ferroway::config {
 
@@ -13,7 +15,8 @@ ConfigBundle build_config_bundle() {
   bundle.config = build_shell_config();
   bundle.package = build_package_identity();
   bundle.permissions = &builtin_permission_table();
-  bundle.default_window_icon = {ferroway_default_icon_rgba, 256, 256};
+  bundle.default_window_icon = {ferroway_default_icon_rgba, 256, 256, ferroway_default_icon_png,
+                                static_cast<std::size_t>(ferroway_default_icon_png_size)};
   bundle.assets = &builtin_asset_bundle();
   return bundle;
 }

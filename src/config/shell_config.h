@@ -3,6 +3,7 @@
 // The built-in, immutable configuration: built once at start on a thread with an 8 MiB stack, then
 // read from any thread without locks.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -74,6 +75,8 @@ struct Icon {
   const std::uint8_t* rgba = nullptr;  // in the program image, not copied
   int width = 0;
   int height = 0;
+  const std::uint8_t* png = nullptr;  // the same image as a PNG file, also in the program image
+  std::size_t png_size = 0;
 };
 
 class PermissionTable;

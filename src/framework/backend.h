@@ -4,6 +4,7 @@
 // Shell code never calls the backend's toolkit directly; it calls the framework, which calls this.
 // Every method is called on the main thread unless it says otherwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,6 +72,8 @@ struct TraySettings {
   const std::uint8_t* icon_rgba = nullptr;  // optional; rows top to bottom, 8-bit RGBA
   int icon_width = 0;
   int icon_height = 0;
+  const std::uint8_t* icon_png = nullptr;  // optional: the same image as a PNG file, used as it is
+  std::size_t icon_png_size = 0;
   std::function<void(const std::string& id)> on_menu_event;  // main thread
 };
 

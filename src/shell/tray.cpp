@@ -15,6 +15,8 @@ Result<void> create_tray(framework::App& app, const ShellUrls& urls) {
     tray.icon_rgba = icon.rgba;
     tray.icon_width = icon.width;
     tray.icon_height = icon.height;
+    tray.icon_png = icon.png;
+    tray.icon_png_size = icon.png_size;
   }
   tray.on_menu_event = [&app, urls](const std::string& id) { on_tray_menu_event(app, id, urls); };
   return app.backend().create_tray(tray);

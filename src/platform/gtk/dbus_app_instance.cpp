@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -91,8 +92,21 @@ class DbusAppInstance final : public integration::AppInstance {
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) startup_id_ = id;
     if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN")) token_ = token;
     g_unsetenv("XDG_ACTIVATION_TOKEN");
+    // The connection is made while the rest of the start-up goes on (the display, the configuration,
+    // the engine), so the claim before the window waits only for its own calls.
+    connecting_ = std::async(std::launch::async, [] {
+      Connected connected;
+      GError* error = nullptr;
+      connected.bus = open_session_bus(nullptr, &error);
+      if (!connected.bus) connected.error = take_error(error);
+      return connected;
+    });
   }
   ~DbusAppInstance() override {
+    if (connecting_.valid()) {
+      Connected unused = connecting_.get();
+      g_clear_object(&unused.bus);
+    }
     if (bus_ && registration_) g_dbus_connection_unregister_object(bus_, registration_);
     if (node_) g_dbus_node_info_unref(node_);
     g_clear_object(&bus_);
@@ -100,9 +114,8 @@ class DbusAppInstance final : public integration::AppInstance {
 
   Result<integration::Claim> claim(const std::string& identifier, RequestHandler on_request) override {
     if (!g_dbus_is_name(identifier.c_str())) return Error{"not a bus name: " + identifier};
+    if (auto connected = connection(); !connected) return connected.error();
     GError* error = nullptr;
-    bus_ = open_session_bus(nullptr, &error);
-    if (!bus_) return Error{take_error(error)};
     on_request_ = std::make_shared<RequestHandler>(std::move(on_request));
     node_ = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
     static const GDBusInterfaceVTable vtable = {&DbusAppInstance::on_call, nullptr, nullptr, {}};
@@ -126,9 +139,9 @@ class DbusAppInstance final : public integration::AppInstance {
   }
 
   Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links) override {
+    if (auto connected = connection(); !connected) return connected.error();
     GError* error = nullptr;
-    GDBusConnection* bus = bus_ ? G_DBUS_CONNECTION(g_object_ref(bus_)) : open_session_bus(nullptr, &error);
-    if (!bus) return Error{take_error(error)};
+    GDBusConnection* bus = G_DBUS_CONNECTION(g_object_ref(bus_));
     GVariantBuilder data;
     g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
     if (!token_.empty())
@@ -159,6 +172,22 @@ class DbusAppInstance final : public integration::AppInstance {
   }
 
  private:
+  struct Connected {
+    GDBusConnection* bus = nullptr;
+    std::string error;
+  };
+
+  // The connection made at construction, once it is there.
+  Result<void> connection() {
+    if (connecting_.valid()) {
+      Connected connected = connecting_.get();
+      bus_ = connected.bus;
+      error_ = std::move(connected.error);
+    }
+    if (!bus_) return Error{error_};
+    return {};
+  }
+
   static void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
                       const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                       gpointer self) {
@@ -222,7 +251,9 @@ class DbusAppInstance final : public integration::AppInstance {
 
   std::string startup_id_;
   std::string token_;
+  std::future<Connected> connecting_;
   GDBusConnection* bus_ = nullptr;
+  std::string error_;  // why there is no bus_
   GDBusNodeInfo* node_ = nullptr;
   guint registration_ = 0;
   std::shared_ptr<RequestHandler> on_request_;

@@ -11,7 +11,8 @@ constexpr guint32 kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_F
 
 struct FindBar {
   WebKitWebView* view = nullptr;
-  GtkWidget* bar = nullptr;
+  GtkWidget* overlay = nullptr;
+  GtkWidget* bar = nullptr;  // with entry and count, made on first use
   GtkWidget* entry = nullptr;
   GtkWidget* count = nullptr;
 };
@@ -78,14 +79,8 @@ GtkWidget* icon_button(const char* icon, const char* tooltip, GCallback on_click
   return button;
 }
 
-}  // namespace
-
-GtkWidget* overlay_find_bar(WebKitWebView* view) {
-  auto* bar = new FindBar;
-  bar->view = view;
-  g_object_set_data_full(G_OBJECT(view), kFindBarKey, bar,
-                         [](gpointer data) { delete static_cast<FindBar*>(data); });
-
+// Makes the bar's widgets, hidden, over the overlay's top right corner.
+void build(FindBar* bar) {
   bar->entry = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(bar->entry), integration::kFindPlaceholder);
   gtk_entry_set_width_chars(GTK_ENTRY(bar->entry), 24);
@@ -113,7 +108,7 @@ GtkWidget* overlay_find_bar(WebKitWebView* view) {
   gtk_widget_hide(bar->bar);
   gtk_widget_set_no_show_all(bar->bar, TRUE);
 
-  WebKitFindController* controller = webkit_web_view_get_find_controller(view);
+  WebKitFindController* controller = webkit_web_view_get_find_controller(bar->view);
   g_signal_connect(controller, "counted-matches",
                    G_CALLBACK(+[](WebKitFindController*, guint n, gpointer data) {
                      auto* b = static_cast<FindBar*>(data);
@@ -126,16 +121,28 @@ GtkWidget* overlay_find_bar(WebKitWebView* view) {
                    }),
                    bar);
 
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->bar);
-  gtk_widget_show(overlay);
-  return overlay;
+  gtk_overlay_add_overlay(GTK_OVERLAY(bar->overlay), bar->bar);
+}
+
+}  // namespace
+
+GtkWidget* overlay_find_bar(WebKitWebView* view) {
+  auto* bar = new FindBar;
+  bar->view = view;
+  g_object_set_data_full(G_OBJECT(view), kFindBarKey, bar,
+                         [](gpointer data) { delete static_cast<FindBar*>(data); });
+  // The bar's widgets are made when it is first opened: their icons would cost the start-up a theme
+  // lookup for a bar most runs never show.
+  bar->overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(bar->overlay), GTK_WIDGET(view));
+  gtk_widget_show(bar->overlay);
+  return bar->overlay;
 }
 
 void open_find_bar(WebKitWebView* view) {
   FindBar* bar = bar_of(view);
   if (!bar) return;
+  if (!bar->bar) build(bar);
   gtk_widget_show(bar->bar);
   gtk_widget_grab_focus(bar->entry);  // selects the text, so typing replaces the last search
   search(bar);
@@ -144,13 +151,13 @@ void open_find_bar(WebKitWebView* view) {
 void find_again(WebKitWebView* view, bool backwards) {
   FindBar* bar = bar_of(view);
   if (!bar) return;
-  if (!gtk_widget_get_visible(bar->bar)) return open_find_bar(view);
+  if (!bar->bar || !gtk_widget_get_visible(bar->bar)) return open_find_bar(view);
   step(bar, backwards);
 }
 
 FindBarState find_bar_state(WebKitWebView* view) {
   FindBar* bar = bar_of(view);
-  if (!bar) return {};
+  if (!bar || !bar->bar) return {};
   return {gtk_widget_get_visible(bar->bar) != FALSE, gtk_label_get_text(GTK_LABEL(bar->count))};
 }
 

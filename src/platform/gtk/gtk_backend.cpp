@@ -102,7 +102,6 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::Platform
   backend->identifier_ = options.identifier;
   const std::string data_directory = std::string(g_get_user_data_dir()) + "/" + options.identifier;
   backend->context_ = new_web_context(data_directory);
-  enable_spell_checking(backend->context_);
   watch_downloads(
       backend->context_,
       {options.identifier, [raw = backend.get(), alive = backend->alive_](std::function<void()> task) {
@@ -163,12 +162,15 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                        if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
                      });
   attach_navigation_guard(view);
+  enable_spell_checking_after_first_load(context_, view);
   if (!settings.url.empty()) load_from_shell(view, settings.url);
 
   gtk_widget_show(GTK_WIDGET(view));
   if (settings.visible) {
     gtk_widget_show(window);
     if (settings.focused) present_window(GTK_WINDOW(window));
+    // The map goes to the display now, not after the rest of the setup step.
+    gdk_display_flush(gtk_widget_get_display(window));
   }
   return {};
 }

@@ -12,8 +12,8 @@ namespace {
 // The indicator's id: its D-Bus object path is /org/ayatana/NotificationItem/<id>.
 constexpr const char* kIndicatorId = "ferroway";
 
-// AppIndicator takes an icon by name or file path only: the RGBA pixels go into a PNG in a private
-// temporary folder.
+// AppIndicator takes an icon by name or file path only: the PNG file (or the RGBA pixels encoded as
+// one) goes into a private temporary folder.
 Result<std::string> write_icon(const framework::TraySettings& settings, std::string& directory) {
   GError* error = nullptr;
   gchar* dir = g_dir_make_tmp("ferroway-tray-XXXXXX", &error);
@@ -25,6 +25,15 @@ Result<std::string> write_icon(const framework::TraySettings& settings, std::str
   directory = dir;
   g_free(dir);
   const std::string path = directory + "/ferroway.png";
+  if (settings.icon_png) {
+    if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(settings.icon_png),
+                             static_cast<gssize>(settings.icon_png_size), &error)) {
+      std::string text = error->message;
+      g_error_free(error);
+      return Error{"cannot write the tray icon: " + text};
+    }
+    return path;
+  }
   GdkPixbuf* pixbuf =
       gdk_pixbuf_new_from_data(settings.icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, settings.icon_width,
                                settings.icon_height, settings.icon_width * 4, nullptr, nullptr);
