@@ -29,7 +29,7 @@ struct WindowSettings {
   bool focused = true;
   // Scripts run at document start in the top-level frame only, on every load.
   std::vector<std::string> init_scripts;
-  std::string data_directory;   // browsing data (cookies, storage) kept across runs
+  std::string data_directory;  // browsing data (cookies, storage) kept across runs
   std::string cache_directory;
 };
 
@@ -82,6 +82,9 @@ struct HotKey {
   std::uint32_t id = 0;
   std::uint32_t modifiers = 0;  // exactly these; other combinations of the key are not taken
   std::string key;              // the physical key's code name: "KeyK", "Digit1", "F5"
+  // Where the desktop lends no client the keys of others, take the combination in the application's
+  // own windows instead (while one has the focus) rather than refuse it.
+  bool window_fallback = false;
 };
 enum class HotKeyState { pressed, released };
 using HotKeyHandler = std::function<void(HotKeyState state)>;
@@ -112,13 +115,21 @@ class Backend {
   virtual void set_page_message_handler(std::function<void(PageMessage, PageReply)> handler) = 0;
 
   // Grabs hot_key for the whole desktop, whichever client has the focus; its presses (one per press,
-  // however long it is held) and releases reach on_event on the main thread.
+  // however long it is held) and releases reach on_event on the main thread. A desktop that offers
+  // no global shortcuts refuses it, unless the key asks for the window fallback.
   virtual std::optional<HotKeyRefusal> register_hot_key(const HotKey& hot_key, HotKeyHandler on_event) {
     (void)hot_key;
     (void)on_event;
     return HotKeyRefusal{false, "system-wide hot keys are not available on this desktop"};
   }
   virtual void unregister_hot_key(std::uint32_t id) { (void)id; }
+
+  // Runs work once the window's current load has finished (at once when it is not loading, or when
+  // there is no such window); a load that fails finishes too.
+  virtual void after_load(const std::string& label, std::function<void()> work) {
+    (void)label;
+    work();
+  }
 
   // Any thread: queue work for the main thread, in order.
   virtual void post(std::function<void()> work) = 0;
