@@ -90,6 +90,9 @@ struct HotKey {
   // it does. Empty for the page's own shortcuts, which are then named after their combination.
   std::string name;
   std::string description;
+  // Where the desktop lends no client the keys of others, take the combination in the application's
+  // own windows instead (while one has the focus) rather than refuse it.
+  bool window_fallback = false;
 };
 enum class HotKeyState { pressed, released };
 using HotKeyHandler = std::function<void(HotKeyState state)>;
@@ -120,7 +123,8 @@ class Backend {
   virtual void set_page_message_handler(std::function<void(PageMessage, PageReply)> handler) = 0;
 
   // Grabs hot_key for the whole desktop, whichever client has the focus; its presses (one per press,
-  // however long it is held) and releases reach on_event on the main thread.
+  // however long it is held) and releases reach on_event on the main thread. A desktop that offers
+  // no global shortcuts refuses it, unless the key asks for the window fallback.
   virtual std::optional<HotKeyRefusal> register_hot_key(const HotKey& hot_key, HotKeyHandler on_event) {
     (void)hot_key;
     (void)on_event;
@@ -131,6 +135,13 @@ class Backend {
   // Main thread: the windows follow the desktop's light or dark preference from now on (see
   // colour_scheme.h); on_change hears, on the main thread, each change of what they show.
   virtual void follow_colour_scheme(std::function<void(ColourScheme)> on_change) { (void)on_change; }
+
+  // Runs work once the window's current load has finished (at once when it is not loading, or when
+  // there is no such window); a load that fails finishes too.
+  virtual void after_load(const std::string& label, std::function<void()> work) {
+    (void)label;
+    work();
+  }
 
   // Any thread: queue work for the main thread, in order.
   virtual void post(std::function<void()> work) = 0;

@@ -27,4 +27,9 @@ void WindowHandle::evaluate_script(std::string script) const {
   });
 }
 
+void WindowHandle::after_load(std::function<void()> work) const {
+  app_->on_main_thread(
+      [app = app_, label = label_, work = std::move(work)] { app->backend().after_load(label, work); });
+}
+
 }  // namespace ferroway::framework

@@ -4,6 +4,7 @@
 // the requests out in the order they were made. A request whose window is gone by then does nothing,
 // and failures are dropped: window requests are fire-and-forget.
 
+#include <functional>
 #include <string>
 
 namespace ferroway::framework {
@@ -22,6 +23,8 @@ class WindowHandle {
   void focus() const;
   // Runs script in the window's current top-level document without waiting for a result.
   void evaluate_script(std::string script) const;
+  // Runs work on the main thread once the window's current load has finished.
+  void after_load(std::function<void()> work) const;
 
  private:
   App* app_;

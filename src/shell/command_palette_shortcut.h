@@ -19,8 +19,12 @@ Result<void> register_command_palette_shortcut(framework::App& app);
 void on_command_palette_shortcut(framework::App& app, const integration::Shortcut& shortcut,
                                  const integration::ShortcutEvent& event);
 
-// Focuses the MainWindow, then dispatches the palette event in its current page (also the desktop's
-// "command-palette" action).
+// Focuses the MainWindow, then dispatches the palette event in its current page.
 void open_command_palette(framework::App& app);
+
+// The desktop's "command-palette" action (and "--command-palette" at start): focuses the MainWindow at
+// once and dispatches the palette event when its current load has finished, so that a page still
+// loading gets it too.
+void open_command_palette_after_load(framework::App& app);
 
 }  // namespace ferroway::shell

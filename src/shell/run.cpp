@@ -16,6 +16,7 @@
 #include "shell/identity.h"
 #include "shell/local_assets.h"
 #include "shell/setup.h"
+#include "shell/single_instance.h"
 
 namespace ferroway::shell {
 
@@ -62,7 +63,8 @@ int run_shell(const RunOptions& options, int argc, char** argv) {
       .service(with_os(integration::make_global_shortcut_service))
       .service(with_os(integration::make_deep_link_service))
       .service(with_os(integration::make_updater_service))
-      .setup([script = std::move(script), urls, desktop = SetupDesktop{os.app_instance, os.toaster}](
+      .setup([script = std::move(script), urls,
+              desktop = SetupDesktop{os.app_instance, os.toaster, start_action(argc, argv)}](
                  framework::App& app) { return setup_shell(app, script, urls, desktop); });
 
   // 6. The configuration, on its own thread, then the application built from it.

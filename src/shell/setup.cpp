@@ -14,7 +14,7 @@ Result<void> setup_shell(framework::App& app, const std::string& identity_script
   // 0. One copy per session, before anything shows: a later copy hands over and ends with 0, without
   // a window, a tray icon or a try at Control+K.
   if (desktop.instance) {
-    const auto goes_on = claim_single_instance(app, urls, *desktop.instance);
+    const auto goes_on = claim_single_instance(app, urls, *desktop.instance, desktop.start_action);
     if (!goes_on) return goes_on.error();
     if (!*goes_on) {
       (void)app.exit(0);
@@ -39,6 +39,9 @@ Result<void> setup_shell(framework::App& app, const std::string& identity_script
 
   // 5. A click on one of the shell's notifications brings the MainWindow forward.
   if (desktop.toaster) desktop.toaster->on_click([&app] { focus_main_window(app); });
+
+  // 6. The action this copy was started for.
+  if (desktop.start_action == COMMAND_PALETTE_ACTION) open_command_palette_after_load(app);
 
   return {};
 }

@@ -15,6 +15,9 @@ namespace ferroway::shell {
 struct SetupDesktop {
   std::shared_ptr<integration::AppInstance> instance;  // one copy per session
   std::shared_ptr<integration::Toaster> toaster;       // a click on a notification
+  // The desktop action the shell was started for ("command-palette"): handed to the running copy,
+  // or run here once the MainWindow's page has loaded. Empty: none.
+  std::string start_action;
 };
 
 // The shell's setup step, called once on the main thread when the event loop is ready: one copy per

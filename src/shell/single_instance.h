@@ -13,12 +13,18 @@
 namespace ferroway::shell {
 
 inline constexpr const char* COMMAND_PALETTE_ACTION = "command-palette";
+// The one option of the command line: start for the "command-palette" action.
+inline constexpr const char* COMMAND_PALETTE_OPTION = "--command-palette";
+
+// The desktop action a command line asks for: "command-palette" for exactly COMMAND_PALETTE_OPTION,
+// else none.
+std::string start_action(int argc, char** argv);
 
 // Setup's first step. True: this copy runs on (it owns the session's name, or there is no session bus).
-// False: another copy of this user runs and has been handed this copy's start-up link (or a plain
-// activation); this copy ends. An error: the running copy could not be reached.
+// False: another copy of this user runs and has been handed this copy's action, or else its start-up
+// link (or a plain activation); this copy ends. An error: the running copy could not be reached.
 Result<bool> claim_single_instance(framework::App& app, const ShellUrls& urls,
-                                   integration::AppInstance& instance);
+                                   integration::AppInstance& instance, const std::string& action = {});
 
 // The running copy's answer to one request, on the main thread; false for an action it does not know.
 bool on_instance_request(framework::App& app, const ShellUrls& urls,

@@ -86,22 +86,30 @@ nlohmann::json event_message(const std::string& text, const ShortcutEvent& event
 
 }  // namespace
 
-Result<void> GlobalShortcuts::register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) {
+Result<void> GlobalShortcuts::register_shortcut(const Shortcut& shortcut, ShortcutHandler handler,
+                                                bool window_fallback) {
   if (!app_) return Error{shortcut_texts::main_thread_gone()};
   return on_main_thread_or_withdraw(
       *app_,
-      [this, shortcut, handler = std::move(handler)] { return grab_on_main_thread(shortcut, handler); },
+      [this, shortcut, handler = std::move(handler), window_fallback] {
+        return grab_on_main_thread(shortcut, handler, window_fallback);
+      },
       main_thread_wait_);
 }
 
-Result<void> GlobalShortcuts::grab_on_main_thread(const Shortcut& shortcut, ShortcutHandler handler) {
+Result<void> GlobalShortcuts::grab_on_main_thread(const Shortcut& shortcut, ShortcutHandler handler,
+                                                  bool window_fallback) {
   const std::uint32_t id = shortcut.id();
   {
     std::lock_guard lock(mutex_);
     if (table_.count(id)) return Error{shortcut_texts::already_registered(shortcut.description())};
   }
-  const framework::HotKey hot_key{id, shortcut.modifiers, shortcut.key, shortcut.action_name,
-                                  shortcut.action_description};
+  const framework::HotKey hot_key{id,
+                                  shortcut.modifiers,
+                                  shortcut.key,
+                                  shortcut.action_name,
+                                  shortcut.action_description,
+                                  window_fallback};
   auto refusal = app_->backend().register_hot_key(
       hot_key, [this, id](framework::HotKeyState state) { dispatch(id, state); });
   if (refusal) {

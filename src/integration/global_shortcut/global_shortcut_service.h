@@ -38,8 +38,10 @@ class GlobalShortcuts {
   // elsewhere) and enters it with handler. Fails with "HotKey already registered: ..." when the
   // combination is held, by this table or by another client, or with the system's text. When the main
   // thread has not taken the grab up within the wait, it is withdrawn and fails: the shortcut is then
-  // never entered later.
-  Result<void> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler);
+  // never entered later. With window_fallback, a desktop that offers no global shortcuts takes the
+  // combination in the shell's own windows instead of refusing it.
+  Result<void> register_shortcut(const Shortcut& shortcut, ShortcutHandler handler,
+                                 bool window_fallback = false);
   // Any thread: lets the combination go; a shortcut that is not registered is no error.
   void unregister_shortcut(const Shortcut& shortcut);
   void unregister_all();
@@ -50,7 +52,7 @@ class GlobalShortcuts {
     Shortcut shortcut;
     ShortcutHandler handler;
   };
-  Result<void> grab_on_main_thread(const Shortcut& shortcut, ShortcutHandler handler);
+  Result<void> grab_on_main_thread(const Shortcut& shortcut, ShortcutHandler handler, bool window_fallback);
   void dispatch(std::uint32_t id, framework::HotKeyState state);
 
   framework::App* app_ = nullptr;

@@ -36,8 +36,10 @@ class AppInstance {
   virtual Result<Claim> claim(const std::string& identifier,
                               std::function<bool(const InstanceRequest& request)> on_request) = 0;
   // For a copy that found another running: hands over its links (none: only the window is wanted),
-  // with the launcher's activation, and ends the launcher's start-up feedback.
-  virtual Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links) = 0;
+  // or else the desktop action it was started for, with the launcher's activation, and ends the
+  // launcher's start-up feedback.
+  virtual Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links,
+                                 const std::string& action = {}) = 0;
 };
 
 }  // namespace ferroway::integration

@@ -11,6 +11,7 @@
 
 #include "platform/gtk/session_bus.h"
 #include "platform/gtk/window_activation.h"
+#include "platform/gtk/window_raise.h"
 
 namespace ferroway::platform::gtk {
 
@@ -129,7 +130,11 @@ class DbusAppInstance final : public integration::AppInstance {
     guint32 result = 0;
     g_variant_get(answer, "(u)", &result);
     g_variant_unref(answer);
-    if (result == kPrimaryOwner || result == kAlreadyOwner) return integration::Claim::running_here;
+    if (result == kPrimaryOwner || result == kAlreadyOwner) {
+      // The launcher's token is for this copy's own window, then.
+      if (!token_.empty()) take_launch_token(token_);
+      return integration::Claim::running_here;
+    }
     // Owned already: a copy of this user is the one to talk to; anything else is not ours to steer.
     g_dbus_connection_unregister_object(bus_, registration_);
     registration_ = 0;
@@ -138,7 +143,8 @@ class DbusAppInstance final : public integration::AppInstance {
     return integration::Claim::running_elsewhere;
   }
 
-  Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links) override {
+  Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links,
+                         const std::string& action) override {
     if (auto connected = connection(); !connected) return connected.error();
     GError* error = nullptr;
     GDBusConnection* bus = G_DBUS_CONNECTION(g_object_ref(bus_));
@@ -150,7 +156,11 @@ class DbusAppInstance final : public integration::AppInstance {
       g_variant_builder_add(&data, "{sv}", kStartupId, g_variant_new_string(startup_id_.c_str()));
     GVariant* parameters = nullptr;
     const char* method = "Activate";
-    if (links.empty()) {
+    if (!action.empty()) {
+      method = "ActivateAction";
+      parameters = g_variant_new("(s@ava{sv})", action.c_str(),
+                                 g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0), &data);
+    } else if (links.empty()) {
       parameters = g_variant_new("(a{sv})", &data);
     } else {
       method = "Open";

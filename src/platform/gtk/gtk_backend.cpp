@@ -4,17 +4,16 @@
 #include <utility>
 
 #include "platform/gtk/browser_keys.h"
+#include "platform/gtk/choose_hot_key_backend.h"
 #include "platform/gtk/colour_scheme.h"
 #include "platform/gtk/downloads.h"
 #include "platform/gtk/engine_processes.h"
 #include "platform/gtk/gtk_tray.h"
-#include "platform/gtk/hot_key_mechanism.h"
 #include "platform/gtk/navigation_guard.h"
 #include "platform/gtk/page_bridge.h"
-#include "platform/gtk/portal_global_shortcuts.h"
+#include "platform/gtk/session_display.h"
 #include "platform/gtk/spell_checking.h"
 #include "platform/gtk/window_activation.h"
-#include "platform/gtk/x11_hot_keys.h"
 
 namespace ferroway::platform::gtk {
 
@@ -79,10 +78,9 @@ void centre_on_primary(GtkWindow* window, int width, int height) {
 }  // namespace
 
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(const framework::PlatformOptions& options) {
-  // The desktop-wide hot key is an X11 grab: in a Wayland session the shell runs as an X client
-  // (XWayland), where the grab works while X clients have the focus, instead of failing to grab at all.
-  // A user's own GDK_BACKEND still decides.
-  if (!g_getenv("GDK_BACKEND")) gdk_set_allowed_backends("x11");
+  // A Wayland client in a Wayland session, an X client in an X session; the user's GDK_BACKEND wins.
+  if (const auto backends = display_backends(session_environment()))
+    gdk_set_allowed_backends(backends->c_str());
   // Windows carry the desktop ID as their class (both halves), so docks match them to the entry.
   // (GTK would give the class a capital first letter: it is set again after start-up).
   if (!options.identifier.empty()) g_set_prgname(options.identifier.c_str());
@@ -148,9 +146,26 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
   gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), settings.decorated);
   if (settings.centered) centre_on_primary(GTK_WINDOW(window), settings.width, settings.height);
+  // Hot keys that only the windows see go first, ahead of the page and the browser keys.
+  const auto on_key = +[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+    return static_cast<GtkBackend*>(self)->window_key(*event);
+  };
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), this);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(on_key), this);
+  g_signal_connect(window, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkBackend*>(self)->window_focus_lost();
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkBackend*>(self)->load_finished(v);
+                   }),
+                   this);
   gtk_container_add(GTK_CONTAINER(window), add_browser_keys(GTK_WINDOW(window), view));
 
-  windows_[settings.label] = GtkWindowState{window, view, settings.url};
+  windows_[settings.label] = GtkWindowState{window, view, settings.url, {}};
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
                      static_cast<GtkBackend*>(self)->window_destroyed(w);
                    }),
@@ -183,6 +198,31 @@ void GtkBackend::window_destroyed(GtkWidget* window) {
     if (window_closed_) window_closed_(label);
     return;
   }
+}
+
+void GtkBackend::load_finished(WebKitWebView* view) {
+  const auto it = windows_.find(label_of(view));
+  if (it == windows_.end()) return;
+  // The work may load again (and queue more): take the list first.
+  for (auto& work : std::exchange(it->second.after_load, {})) work();
+}
+
+void GtkBackend::after_load(const std::string& label, std::function<void()> work) {
+  const auto it = windows_.find(label);
+  // The engine counts a load the shell asked for as loading from the moment it was asked.
+  if (it == windows_.end() || !webkit_web_view_is_loading(it->second.view)) {
+    work();
+    return;
+  }
+  it->second.after_load.push_back(std::move(work));
+}
+
+bool GtkBackend::window_key(const GdkEventKey& event) {
+  return hot_keys_ && hot_keys_->window_key(event);
+}
+
+void GtkBackend::window_focus_lost() {
+  if (hot_keys_) hot_keys_->window_focus_lost();
 }
 
 bool GtkBackend::has_window(const std::string& label) {
@@ -261,25 +301,12 @@ Result<void> GtkBackend::create_tray(const framework::TraySettings& settings) {
 
 std::optional<framework::HotKeyRefusal> GtkBackend::register_hot_key(const framework::HotKey& hot_key,
                                                                      framework::HotKeyHandler on_event) {
-  if (hot_key_mechanism(gdk_display_get_default()) == HotKeyMechanism::desktop_portal) {
-    // The desktop binds the key (or not) later: the shell goes on meanwhile.
-    if (!portal_shortcuts_) {
-      // Without the portal no key reaches the shell from other programs.
-      portal_shortcuts_ = std::make_unique<PortalGlobalShortcuts>(
-          identifier_, [](const framework::HotKey&, framework::HotKeyHandler) {});
-    }
-    portal_shortcuts_->bind(hot_key, std::move(on_event));
-    return std::nullopt;
-  }
-  if (!hot_keys_) hot_keys_ = X11HotKeys::create();
-  // A Wayland session gives no client the keyboard of others.
-  if (!hot_keys_) return framework::HotKeyRefusal{false, "system-wide hot keys need an X11 display"};
+  if (!hot_keys_) hot_keys_ = choose_hot_key_backend(gdk_display_get_default(), identifier_);
   return hot_keys_->grab(hot_key, std::move(on_event));
 }
 
 void GtkBackend::unregister_hot_key(std::uint32_t id) {
   if (hot_keys_) hot_keys_->ungrab(id);
-  if (portal_shortcuts_) portal_shortcuts_->unbind(id);
 }
 
 void GtkBackend::set_page_message_handler(
@@ -354,7 +381,6 @@ void GtkBackend::tear_down() {
   tray_.reset();
   hot_keys_.reset();
   colour_scheme_.reset();
-  portal_shortcuts_.reset();
   g_clear_object(&context_);
   // With the context gone the engine closes its sessions, writes its data out and ends its processes.
   const auto engine_running = [&engine] {

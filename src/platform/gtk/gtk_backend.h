@@ -22,12 +22,12 @@ struct GtkWindowState {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string start_url;
+  std::vector<std::function<void()>> after_load;  // run when the current load finishes
 };
 
 class GtkTray;
-class X11HotKeys;
 class DesktopColourScheme;
-class PortalGlobalShortcuts;
+class HotKeyMechanism;
 
 class GtkBackend final : public framework::Backend {
  public:
@@ -48,6 +48,7 @@ class GtkBackend final : public framework::Backend {
   std::optional<framework::HotKeyRefusal> register_hot_key(const framework::HotKey& hot_key,
                                                            framework::HotKeyHandler on_event) override;
   void unregister_hot_key(std::uint32_t id) override;
+  void after_load(const std::string& label, std::function<void()> work) override;
 
   void follow_colour_scheme(std::function<void(framework::ColourScheme)> on_change) override;
 
@@ -70,15 +71,17 @@ class GtkBackend final : public framework::Backend {
  private:
   GtkBackend() = default;
   void window_destroyed(GtkWidget* window);
+  void load_finished(WebKitWebView* view);
+  bool window_key(const GdkEventKey& event);
+  void window_focus_lost();
   void tear_down();
 
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, GtkWindowState> windows_;
   std::unique_ptr<GtkTray> tray_;
-  std::unique_ptr<X11HotKeys> hot_keys_;  // made with the first hot key
+  std::unique_ptr<HotKeyMechanism> hot_keys_;  // chosen with the first hot key
   std::unique_ptr<DesktopColourScheme> colour_scheme_;
-  std::unique_ptr<PortalGlobalShortcuts> portal_shortcuts_;  // made with the first hot key, off X11
-  std::string identifier_;                                   // the application's ID, as the desktop knows it
+  std::string identifier_;  // the application's ID, as the desktop knows it
   std::function<void(framework::PageMessage, framework::PageReply)> page_message_handler_;
   std::function<void(const std::string&)> window_closed_;
   std::function<void(std::function<void()>)> spawn_;

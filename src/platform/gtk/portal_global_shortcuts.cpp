@@ -90,7 +90,6 @@ void PortalGlobalShortcuts::unbind(std::uint32_t id) {
 void PortalGlobalShortcuts::unavailable() {
   if (unavailable_) return;
   unavailable_ = true;
-  g_message("global shortcuts: the desktop offers no global shortcuts");
   for (auto& [id, entry] : std::exchange(entries_, {})) fallback_(entry.hot_key, std::move(entry.handler));
 }
 

@@ -1,9 +1,11 @@
 #include "platform/gtk/window_activation.h"
 
-#include <gdk/gdkx.h>
+#include <gdk/gdkwayland.h>
 
 #include <cstdlib>
 #include <utility>
+
+#include "platform/gtk/window_raise.h"
 
 namespace ferroway::platform::gtk {
 
@@ -35,15 +37,11 @@ guint32 time_in_startup_id(const std::string& startup_id) {
 void present_window(GtkWindow* window) {
   const Activation none;
   const Activation& activation = current ? *current : none;
-  guint32 time = activation.time;
-  if (time == GDK_CURRENT_TIME) time = time_in_startup_id(activation.startup_id);
-  // An id made only to carry a time ("_TIME..." alone) names no start-up to end.
-  if (!activation.startup_id.empty() && !activation.startup_id.starts_with("_TIME"))
-    gtk_window_set_startup_id(window, activation.startup_id.c_str());
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  if (time == GDK_CURRENT_TIME && gdk_window && GDK_IS_X11_WINDOW(gdk_window))
-    time = gdk_x11_get_server_time(gdk_window);
-  gtk_window_present_with_time(window, time);
+  if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
+    raise_on_wayland(window, activation);
+  } else {
+    raise_on_x11(window, activation);
+  }
 }
 
 }  // namespace ferroway::platform::gtk

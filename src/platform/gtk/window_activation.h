@@ -13,8 +13,8 @@
 namespace ferroway::platform::gtk {
 
 struct Activation {
-  // A start-up notification id or activation token ("..._TIME<server time>" when a launcher on X11
-  // made it); empty when there is none.
+  // A start-up notification id (X11; "..._TIME<server time>" when a launcher made it) or a Wayland
+  // activation token; empty when there is none.
   std::string startup_id;
   // The X server time of the user's action; 0 when unknown (then taken from the id, or the server).
   guint32 time = GDK_CURRENT_TIME;
@@ -35,9 +35,8 @@ class ActivationScope {
 // The time a launcher wrote into a start-up id after "_TIME", or 0.
 guint32 time_in_startup_id(const std::string& startup_id);
 
-// Shows, raises and focuses window with the activation in scope. Never asks with a time of 0: without
-// an activation it asks with the X server's current time, as for a request the user just made. A real
-// start-up id is set on the window, which ends the launcher's start-up feedback.
+// Shows, raises and focuses window with the activation in scope, the way its display takes it
+// (window_raise.h).
 void present_window(GtkWindow* window);
 
 }  // namespace ferroway::platform::gtk

@@ -8,52 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/hot_key_keys.h"
 #include "platform/gtk/window_activation.h"
 
 namespace ferroway::platform::gtk {
 
 namespace {
-
-// The X key symbol of a physical key's code name.
-KeySym keysym_of(const std::string& code) {
-  if (code.size() == 4 && code.starts_with("Key")) {
-    return XStringToKeysym(std::string(1, static_cast<char>(code[3] - 'A' + 'a')).c_str());
-  }
-  if (code.size() == 6 && code.starts_with("Digit")) return XStringToKeysym(code.substr(5).c_str());
-  if (code.size() >= 2 && code[0] == 'F' && code.find_first_not_of("0123456789", 1) == std::string::npos) {
-    return XStringToKeysym(code.c_str());
-  }
-  static const std::map<std::string, const char*> named = {
-      {"Space", "space"},
-      {"Enter", "Return"},
-      {"Tab", "Tab"},
-      {"Escape", "Escape"},
-      {"Backspace", "BackSpace"},
-      {"Delete", "Delete"},
-      {"Insert", "Insert"},
-      {"Home", "Home"},
-      {"End", "End"},
-      {"PageUp", "Prior"},
-      {"PageDown", "Next"},
-      {"ArrowUp", "Up"},
-      {"ArrowDown", "Down"},
-      {"ArrowLeft", "Left"},
-      {"ArrowRight", "Right"},
-      {"Minus", "minus"},
-      {"Equal", "equal"},
-      {"Comma", "comma"},
-      {"Period", "period"},
-      {"Slash", "slash"},
-      {"Semicolon", "semicolon"},
-      {"Quote", "apostrophe"},
-      {"Backquote", "grave"},
-      {"BracketLeft", "bracketleft"},
-      {"BracketRight", "bracketright"},
-      {"Backslash", "backslash"},
-  };
-  const auto it = named.find(code);
-  return it == named.end() ? NoSymbol : XStringToKeysym(it->second);
-}
 
 unsigned x_modifiers(std::uint32_t modifiers) {
   unsigned mask = 0;
@@ -91,8 +51,7 @@ std::string x_error_text(Display* display, int code) {
 
 }  // namespace
 
-std::unique_ptr<X11HotKeys> X11HotKeys::create() {
-  GdkDisplay* display = gdk_display_get_default();
+std::unique_ptr<X11HotKeys> X11HotKeys::create(GdkDisplay* display) {
   if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
   return std::unique_ptr<X11HotKeys>(new X11HotKeys(display, GDK_DISPLAY_XDISPLAY(display)));
 }
@@ -118,9 +77,10 @@ unsigned X11HotKeys::lock_variant(unsigned index) const {
 }
 
 std::optional<framework::HotKeyRefusal> X11HotKeys::take(Grab& grab) {
-  const KeySym keysym = keysym_of(grab.hot_key.key);
+  // GDK's key values are X key symbols.
+  const guint keysym = hot_key_keyval(grab.hot_key.key);
   // The key that types this symbol in the current layout.
-  grab.keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
+  grab.keycode = keysym == GDK_KEY_VoidSymbol ? 0 : XKeysymToKeycode(display_, keysym);
   if (!grab.keycode) {
     return framework::HotKeyRefusal{false, "no key of the current keyboard layout is " + grab.hot_key.key};
   }

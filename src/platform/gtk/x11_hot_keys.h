@@ -12,20 +12,21 @@
 #include <optional>
 
 #include "framework/backend.h"
+#include "platform/gtk/hot_key_mechanism.h"
 
 namespace ferroway::platform::gtk {
 
-class X11HotKeys {
+class X11HotKeys final : public HotKeyMechanism {
  public:
-  // Nothing when the default display is not an X11 display.
-  static std::unique_ptr<X11HotKeys> create();
-  ~X11HotKeys();
+  // Nothing when display is not an X11 display.
+  static std::unique_ptr<X11HotKeys> create(GdkDisplay* display);
+  ~X11HotKeys() override;
   X11HotKeys(const X11HotKeys&) = delete;
   X11HotKeys& operator=(const X11HotKeys&) = delete;
 
   std::optional<framework::HotKeyRefusal> grab(const framework::HotKey& hot_key,
-                                               framework::HotKeyHandler handler);
-  void ungrab(std::uint32_t id);
+                                               framework::HotKeyHandler handler) override;
+  void ungrab(std::uint32_t id) override;
 
  private:
   struct Grab {

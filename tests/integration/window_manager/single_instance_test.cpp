@@ -157,7 +157,8 @@ TEST_F(ShellUnderMutter, TheDesktopEntryNamesTheWindowAndItsActionsReachIt) {
   const std::string entry = read_file(kSourceDir / "packaging/com.balvek.ferroway.desktop");
   EXPECT_NE(entry.find("\nStartupWMClass=" + klass->klass + "\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nStartupNotify=true\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nActions=open;tavon;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nActions=open;tavon;command-palette;\n"), std::string::npos) << entry;
+  EXPECT_EQ(action_exec(entry, "command-palette"), "ferroway --command-palette");
 
   // The palette listeners the app's pages have put in place so far: one a load.
   const auto listeners = [&] {
