@@ -43,6 +43,12 @@ const std::map<std::string_view, std::string_view>& keysym_names() {
   return names;
 }
 
+std::string combination_text(const framework::HotKey& hot_key) {
+  return Shortcut{hot_key.modifiers, hot_key.key, 0, {}, {}}.text();
+}
+
+}  // namespace
+
 std::string keysym_name(std::string_view key) {
   if (key.size() == 4 && key.starts_with("Key"))
     return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[3]))));
@@ -51,12 +57,6 @@ std::string keysym_name(std::string_view key) {
   // Function keys ("F5") are named as they are.
   return it == keysym_names().end() ? std::string(key) : std::string(it->second);
 }
-
-std::string combination_text(const framework::HotKey& hot_key) {
-  return Shortcut{hot_key.modifiers, hot_key.key, 0, {}, {}}.text();
-}
-
-}  // namespace
 
 std::string portal_trigger(std::uint32_t modifiers, std::string_view key) {
   std::string out;

@@ -22,6 +22,10 @@ struct PortalShortcut {
 // ("page-control-shift-p", "Page shortcut Control+Shift+P").
 PortalShortcut portal_shortcut(const framework::HotKey& hot_key);
 
+// The keysym name of a physical key's code name: "KeyK" is "k", "PageUp" "Page_Up"; function keys
+// ("F5") and unknown names are given back as they are.
+std::string keysym_name(std::string_view key);
+
 // "CTRL+SHIFT+p": the modifiers' names, then the key's keysym name.
 std::string portal_trigger(std::uint32_t modifiers, std::string_view key);
 

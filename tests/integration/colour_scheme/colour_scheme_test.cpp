@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include "integration/bridge/engine_fixture.h"
+#include "integration/portal/bus_names.h"
 #include "integration/shell/harness.h"
 
 namespace ferroway::bridge_engine {
@@ -22,21 +23,6 @@ using namespace std::chrono_literals;
 constexpr const char* kLocalUrl = "fwlocal://localhost/index.html";
 constexpr const char* kBackendName = "org.freedesktop.impl.portal.desktop.ferrowaytest";
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-
-bool name_has_owner(const char* name) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  gboolean owned = FALSE;
-  if (reply) {
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-  }
-  g_object_unref(bus);
-  return owned;
-}
 
 // The real xdg-desktop-portal with the test's settings backend as its only backend.
 class SettingsPortal {
@@ -58,7 +44,7 @@ class SettingsPortal {
                                           {"XDG_DESKTOP_PORTAL_DIR", (dir_.path / "portals").string()},
                                           {"XDG_CURRENT_DESKTOP", "ferrowaytest"}},
                                       dir_.path / "portal.out", dir_.path / "portal.err");
-    ready_ = testing::eventually([] { return name_has_owner(kPortalName); }, 30s);
+    ready_ = testing::eventually([] { return testing::bus_name_owned(kPortalName); }, 30s);
   }
   ~SettingsPortal() {
     if (portal_) portal_->terminate();

@@ -22,7 +22,7 @@ TEST(PortalPageShortcut, JoinsTheSessionAndGetsPressedAndReleasedEvents) {
   TempDir data;
   setenv("XDG_DATA_HOME", data.path.c_str(), 1);
   for (const auto& [name, value] : weston.client_env()) setenv(name.c_str(), value.c_str(), 1);
-  unsetenv("DISPLAY");
+  for (const auto& name : Weston::client_unset()) unsetenv(name.c_str());
 
   std::mutex mutex;
   std::vector<std::string> events;  // "Control+Shift+P Pressed", ...

@@ -5,61 +5,19 @@
 // .portal file of the test's own (matched against XDG_CURRENT_DESKTOP).
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "integration/portal/bus_names.h"
 #include "integration/shell/harness.h"
+#include "integration/wayland/weston.h"
 
 namespace ferroway::testing {
 
 inline const fs::path kPortalBackend = fs::path(FERROWAY_BIN_DIR) / "fake-portal-backend";
 inline constexpr const char* kBackendName = "org.freedesktop.impl.portal.desktop.ferrowaytest";
 inline constexpr const char* kTestDesktop = "ferrowaytest";
-
-// Whether name has an owner on the session bus.
-inline bool bus_name_owned(const char* name) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  gboolean owned = FALSE;
-  if (reply) {
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-  }
-  g_object_unref(bus);
-  return owned;
-}
-
-// weston --backend=headless-backend.so on a socket in a private runtime folder.
-class Weston {
- public:
-  Weston()
-      : child_(
-            {"/usr/bin/weston", "--backend=headless-backend.so", "--socket=ferroway-test", "--idle-time=0"},
-            {{"XDG_RUNTIME_DIR", runtime_.path.string()}}, runtime_.path / "weston.out",
-            runtime_.path / "weston.log") {
-    chmod(runtime_.path.c_str(), 0700);
-    ready_ = eventually([&] { return fs::exists(runtime_.path / "ferroway-test"); }, 60s);
-  }
-  ~Weston() { child_.terminate(); }
-  bool ready() const { return ready_; }
-  // What a client of this compositor has in its environment (and no DISPLAY).
-  std::vector<std::pair<std::string, std::string>> client_env() const {
-    return {{"XDG_RUNTIME_DIR", runtime_.path.string()},
-            {"WAYLAND_DISPLAY", "ferroway-test"},
-            {"GDK_BACKEND", "wayland"}};
-  }
-  std::string log() const { return read_file(runtime_.path / "weston.log"); }
-
- private:
-  TempDir runtime_;
-  Child child_;
-  bool ready_ = false;
-};
 
 // What the desktop does with the shell's shortcuts: binds them, has the user refuse them, or has no
 // GlobalShortcuts portal at all (the backend offers the portal no such interface).

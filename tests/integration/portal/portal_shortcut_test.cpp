@@ -23,7 +23,7 @@ class PortalShortcutTest : public ::testing::Test {
     ASSERT_TRUE(weston.ready()) << weston.log();
     ASSERT_TRUE(portal->ready()) << portal->log();
     shell.env = weston.client_env();
-    shell.start(server.origin() + "/app", server.origin() + "/app?panel=tavon", {}, {"DISPLAY"});
+    shell.start(server.origin() + "/app", server.origin() + "/app?panel=tavon", {}, Weston::client_unset());
     ASSERT_TRUE(server.wait_report([](const json& r) { return r["page"] == "listener"; }))
         << shell.stderr_text();
   }
