@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "platform/gtk/session_bus.h"
+
 namespace ferroway::platform::gtk {
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
@@ -68,13 +68,8 @@ DesktopColourScheme::DesktopColourScheme(std::function<void(framework::ColourSch
                                G_CALLBACK(+[](DesktopColourScheme* self) { self->show(); }), this);
 
   // Connecting and asking both go through the loop: start-up never waits for the bus or the portal.
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!address) return;
-  g_dbus_connection_new_for_address(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable_,
+  open_session_bus_async(
+      cancellable_,
       +[](GObject*, GAsyncResult* result, gpointer self) {
         GError* error = nullptr;
         GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
@@ -84,7 +79,6 @@ DesktopColourScheme::DesktopColourScheme(std::function<void(framework::ColourSch
         if (bus) static_cast<DesktopColourScheme*>(self)->connected(bus);
       },
       this);
-  g_free(address);
 }
 
 DesktopColourScheme::~DesktopColourScheme() {
@@ -104,7 +98,8 @@ void DesktopColourScheme::connected(GDBusConnection* bus) {
   g_dbus_connection_set_exit_on_close(bus_, FALSE);
   // Listen before asking, so a change between the answer and the subscription is not lost.
   subscription_ = g_dbus_connection_signal_subscribe(
-      bus_, kPortalName, kSettings, "SettingChanged", kPortalPath, kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
+      bus_, kDesktopPortalName, kSettings, "SettingChanged", kDesktopPortalPath, kNamespace,
+      G_DBUS_SIGNAL_FLAGS_NONE,
       +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
           gpointer self) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
@@ -129,8 +124,8 @@ void DesktopColourScheme::read(const char* method) {
     bool read_one;
   };
   g_dbus_connection_call(
-      bus_, kPortalName, kPortalPath, kSettings, method, g_variant_new("(ss)", kNamespace, kKey), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kReadTimeoutMs, cancellable_,
+      bus_, kDesktopPortalName, kDesktopPortalPath, kSettings, method,
+      g_variant_new("(ss)", kNamespace, kKey), nullptr, G_DBUS_CALL_FLAGS_NONE, kReadTimeoutMs, cancellable_,
       +[](GObject* bus, GAsyncResult* result, gpointer data) {
         const Asked asked = *static_cast<Asked*>(data);
         delete static_cast<Asked*>(data);

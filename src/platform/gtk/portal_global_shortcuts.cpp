@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "integration/global_shortcut/portal_binding.h"
+#include "platform/gtk/session_bus.h"
 #include "platform/gtk/window_activation.h"
 
 namespace ferroway::platform::gtk {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry";
@@ -38,27 +37,16 @@ struct RequestCall {
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(std::string app_id, Fallback fallback)
     : app_id_(std::move(app_id)), fallback_(std::move(fallback)) {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!address) {
-    g_clear_error(&error);
-    // Told from the loop, as every other outcome is: the caller is still busy binding.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer self) {
-          static_cast<PortalGlobalShortcuts*>(self)->unavailable();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-    return;
-  }
   // A connection of its own: the shared one would end the process should the bus go away.
-  g_dbus_connection_new_for_address(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable_, on_connected, this);
-  g_free(address);
+  if (open_session_bus_async(cancellable_, on_connected, this)) return;
+  // Told from the loop, as every other outcome is: the caller is still busy binding.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer self) {
+        static_cast<PortalGlobalShortcuts*>(self)->unavailable();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts() {
@@ -109,7 +97,7 @@ void PortalGlobalShortcuts::on_connected(GObject*, GAsyncResult* result, gpointe
   self->bus_ = bus;
   // 1. Where the portal keeps a registry of host applications, say who we are before anything else
   // (a portal without one answers with an error, and the step is skipped).
-  g_dbus_connection_call(bus, kPortalName, kPortalPath, kRegistryInterface, "Register",
+  g_dbus_connection_call(bus, kDesktopPortalName, kDesktopPortalPath, kRegistryInterface, "Register",
                          g_variant_new("(sa{sv})", self->app_id_.c_str(), nullptr), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, self->cancellable_, on_registered, self);
 }
@@ -123,7 +111,8 @@ void PortalGlobalShortcuts::on_registered(GObject* source, GAsyncResult* result,
   if (gone) return;
   auto* self = static_cast<PortalGlobalShortcuts*>(data);
   // 2. Does the portal offer global shortcuts at all? Its interface answers with its version.
-  g_dbus_connection_call(self->bus_, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+  g_dbus_connection_call(self->bus_, kDesktopPortalName, kDesktopPortalPath,
+                         "org.freedesktop.DBus.Properties", "Get",
                          g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
                          G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, self->cancellable_, on_version, self);
 }
@@ -150,9 +139,9 @@ void PortalGlobalShortcuts::on_version(GObject* source, GAsyncResult* result, gp
     return;
   }
   // 3. Presses, releases and the user's changes of key, for our session only (checked on arrival).
-  self->signals_ =
-      g_dbus_connection_signal_subscribe(self->bus_, kPortalName, kShortcutsInterface, nullptr, kPortalPath,
-                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal, self, nullptr);
+  self->signals_ = g_dbus_connection_signal_subscribe(self->bus_, kDesktopPortalName, kShortcutsInterface,
+                                                      nullptr, kDesktopPortalPath, nullptr,
+                                                      G_DBUS_SIGNAL_FLAGS_NONE, on_signal, self, nullptr);
   // 4. The session every shortcut is bound in.
   const std::string token = self->next_token();
   GVariantBuilder options;
@@ -172,13 +161,13 @@ void PortalGlobalShortcuts::request(const char* method, GVariant* parameters, co
   // The Response can come before the call's own reply: listen on the path the portal will use first.
   const std::string path =
       integration::portal_object_path("request", g_dbus_connection_get_unique_name(bus_), token);
-  requests_[path] = {
-      g_dbus_connection_signal_subscribe(bus_, kPortalName, kRequestInterface, "Response", path.c_str(),
-                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, this, nullptr),
-      handler};
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
-                         on_request_made, new RequestCall{this, path});
+  requests_[path] = {g_dbus_connection_signal_subscribe(bus_, kDesktopPortalName, kRequestInterface,
+                                                        "Response", path.c_str(), nullptr,
+                                                        G_DBUS_SIGNAL_FLAGS_NONE, on_response, this, nullptr),
+                     handler};
+  g_dbus_connection_call(bus_, kDesktopPortalName, kDesktopPortalPath, kShortcutsInterface, method,
+                         parameters, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                         cancellable_, on_request_made, new RequestCall{this, path});
 }
 
 void PortalGlobalShortcuts::on_request_made(GObject* source, GAsyncResult* result, gpointer data) {
@@ -214,10 +203,11 @@ void PortalGlobalShortcuts::on_request_made(GObject* source, GAsyncResult* resul
     const auto [subscription, handler] = pending->second;
     g_dbus_connection_signal_unsubscribe(self->bus_, subscription);
     self->requests_.erase(pending);
-    self->requests_[path] = std::make_pair(
-        g_dbus_connection_signal_subscribe(self->bus_, kPortalName, kRequestInterface, "Response", path,
-                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, self, nullptr),
-        handler);
+    self->requests_[path] =
+        std::make_pair(g_dbus_connection_signal_subscribe(self->bus_, kDesktopPortalName, kRequestInterface,
+                                                          "Response", path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                          on_response, self, nullptr),
+                       handler);
   }
   g_variant_unref(reply);
 }
