@@ -43,10 +43,6 @@ std::optional<framework::ColourScheme> preference_of(GVariant* value) {
   return preference;
 }
 
-bool cancelled(const GError* error) {
-  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
 }  // namespace
 
 framework::ColourScheme shown_colour_scheme() {

@@ -17,10 +17,6 @@ constexpr const char* kRegistryInterface = "org.freedesktop.host.portal.Registry
 // Bounds each call, activation of the portal included; the Responses that wait on the user are not.
 constexpr int kCallTimeoutMs = 10'000;
 
-bool cancelled(const GError* error) {
-  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
 std::string lookup_string(GVariant* dictionary, const char* key) {
   const gchar* value = nullptr;
   if (dictionary && g_variant_lookup(dictionary, key, "&s", &value)) return value;

@@ -14,6 +14,11 @@ GDBusConnection* open_session_bus(GCancellable* cancellable, GError** error);
 // takes. False, and done never called, when the session bus has no address.
 bool open_session_bus_async(GCancellable* cancellable, GAsyncReadyCallback done, gpointer data);
 
+// Whether a call failed only because its owner cancelled it (and may be gone).
+inline bool cancelled(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
 // The desktop portal's frontend on the session bus.
 inline constexpr const char* kDesktopPortalName = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kDesktopPortalPath = "/org/freedesktop/portal/desktop";
