@@ -31,8 +31,8 @@
 #include "framework/bridge/bridge.h"
 #include "framework/bridge/core/core_services.h"
 #include "framework/task_pool.h"
+#include "platform/gtk/bridge/page_bridge.h"
 #include "platform/gtk/gtk_backend.h"
-#include "platform/gtk/page_bridge.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "framework/task_pool.h"
 #include "integration/notification/desktop_peer.h"
 #include "integration/notification/notification_service.h"
-#include "platform/gtk/dbus_toaster.h"
+#include "platform/gtk/desktop/dbus_toaster.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // What the bridge needs from the platform beyond the Backend: a way to reach a page's bridge script,
 // and the window facts the core "window" and "webview" commands answer with. The GTK backend supplies
-// one (platform/gtk/page_bridge.h); tests supply their own.
+// one (platform/gtk/bridge/page_bridge.h); tests supply their own.
 
 #include <cstdint>
 #include <functional>

@@ -3,17 +3,17 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/gtk/browser_keys.h"
-#include "platform/gtk/choose_hot_key_backend.h"
-#include "platform/gtk/colour_scheme.h"
-#include "platform/gtk/downloads.h"
-#include "platform/gtk/engine_processes.h"
-#include "platform/gtk/gtk_tray.h"
-#include "platform/gtk/navigation_guard.h"
-#include "platform/gtk/page_bridge.h"
-#include "platform/gtk/session_display.h"
-#include "platform/gtk/spell_checking.h"
-#include "platform/gtk/window_activation.h"
+#include "platform/gtk/bridge/page_bridge.h"
+#include "platform/gtk/desktop/colour_scheme.h"
+#include "platform/gtk/desktop/gtk_tray.h"
+#include "platform/gtk/hot_keys/choose_hot_key_backend.h"
+#include "platform/gtk/webview/browser_keys.h"
+#include "platform/gtk/webview/downloads.h"
+#include "platform/gtk/webview/engine_processes.h"
+#include "platform/gtk/webview/navigation_guard.h"
+#include "platform/gtk/webview/spell_checking.h"
+#include "platform/gtk/window/session_display.h"
+#include "platform/gtk/window/window_activation.h"
 
 namespace ferroway::platform::gtk {
 

@@ -25,9 +25,9 @@
 #include "framework/bridge/bridge.h"
 #include "framework/bridge/core/core_services.h"
 #include "framework/task_pool.h"
+#include "platform/gtk/bridge/page_bridge.h"
 #include "platform/gtk/gtk_backend.h"
-#include "platform/gtk/navigation_guard.h"
-#include "platform/gtk/page_bridge.h"
+#include "platform/gtk/webview/navigation_guard.h"
 
 namespace ferroway::bridge_engine {
 

@@ -9,7 +9,7 @@
 
 #include "integration/bridge/engine_fixture.h"
 #include "integration/shell/harness.h"
-#include "platform/gtk/navigation_guard.h"
+#include "platform/gtk/webview/navigation_guard.h"
 
 namespace ferroway::bridge_engine {
 

@@ -15,7 +15,7 @@
 #include "integration/bridge/engine_fixture.h"
 #include "integration/notification/desktop_peer.h"
 #include "integration/shell/harness.h"
-#include "platform/gtk/find_bar.h"
+#include "platform/gtk/webview/find_bar.h"
 
 namespace ferroway::bridge_engine {
 

@@ -1,5 +1,5 @@
 // Control+F, Control+P and the zoom keys on the main window, pressed on the X server's keyboard.
-#include "platform/gtk/browser_keys.h"
+#include "platform/gtk/webview/browser_keys.h"
 
 #include <gtk/gtkunixprint.h>
 

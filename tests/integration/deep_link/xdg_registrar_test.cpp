@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "integration/shell/harness.h"
-#include "platform/gtk/xdg_scheme_registrar.h"
+#include "platform/gtk/desktop/xdg_scheme_registrar.h"
 
 namespace ferroway::testing {
 namespace {

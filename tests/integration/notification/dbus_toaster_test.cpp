@@ -1,7 +1,7 @@
 // The Linux toaster against a fake notification server: what Notify carries (application name, title,
 // plain-text body, the desktop-entry hint and the sound hints), that a slow server holds up neither
 // show() nor the toaster's end, and that a flood against a silent server costs a bounded amount.
-#include "platform/gtk/dbus_toaster.h"
+#include "platform/gtk/desktop/dbus_toaster.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

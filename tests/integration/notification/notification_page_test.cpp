@@ -6,7 +6,7 @@
 #include "integration/bridge/engine_fixture.h"
 #include "integration/notification/desktop_peer.h"
 #include "integration/notification/notification_service.h"
-#include "platform/gtk/dbus_toaster.h"
+#include "platform/gtk/desktop/dbus_toaster.h"
 
 namespace ferroway::bridge_engine {
 namespace {

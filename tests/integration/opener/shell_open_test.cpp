@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "integration/notification/desktop_peer.h"
-#include "platform/gtk/gio_shell_open.h"
+#include "platform/gtk/desktop/gio_shell_open.h"
 
 namespace ferroway::testing {
 namespace {

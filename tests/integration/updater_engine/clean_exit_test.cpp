@@ -18,7 +18,7 @@
 #include "integration/shell/app_bridge.h"
 #include "integration/updater/update_server.h"
 #include "integration/updater/updater_service.h"
-#include "platform/gtk/process_exit.h"
+#include "platform/gtk/desktop/process_exit.h"
 
 namespace ferroway::testing {
 namespace {

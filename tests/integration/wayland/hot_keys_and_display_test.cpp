@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/gtk/session_display.h"
-#include "platform/gtk/window_hot_keys.h"
+#include "platform/gtk/hot_keys/window_hot_keys.h"
+#include "platform/gtk/window/session_display.h"
 
 namespace ferroway::platform::gtk {
 namespace {

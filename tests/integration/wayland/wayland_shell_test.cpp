@@ -8,7 +8,7 @@
 #include "integration/hotkey/desktop_input.h"
 #include "integration/shell/desktop_view.h"
 #include "integration/wayland/weston.h"
-#include "platform/gtk/window_hot_keys.h"
+#include "platform/gtk/hot_keys/window_hot_keys.h"
 
 namespace ferroway::testing {
 namespace {

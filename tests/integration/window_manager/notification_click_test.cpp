@@ -7,8 +7,8 @@
 
 #include "integration/notification/desktop_peer.h"
 #include "integration/window_manager/window_manager.h"
-#include "platform/gtk/dbus_toaster.h"
-#include "platform/gtk/window_activation.h"
+#include "platform/gtk/desktop/dbus_toaster.h"
+#include "platform/gtk/window/window_activation.h"
 
 namespace ferroway::testing {
 namespace {

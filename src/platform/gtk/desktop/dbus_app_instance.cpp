@@ -1,0 +1,278 @@
+#include "platform/gtk/desktop/dbus_app_instance.h"
+
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "platform/gtk/desktop/session_bus.h"
+#include "platform/gtk/window/window_activation.h"
+#include "platform/gtk/window/window_raise.h"
+
+namespace ferroway::platform::gtk {
+
+namespace {
+
+constexpr const char* kInterface = "org.freedesktop.Application";
+constexpr const char* kActivationToken = "activation-token";
+constexpr const char* kStartupId = "desktop-startup-id";
+constexpr gint kCallTimeoutMs = 10000;
+constexpr guint32 kDoNotQueue = 4;    // RequestName flag
+constexpr guint32 kPrimaryOwner = 1;  // RequestName answers
+constexpr guint32 kAlreadyOwner = 4;
+
+constexpr const char* kInterfaceXml =
+    "<node><interface name='org.freedesktop.Application'>"
+    "<method name='Activate'><arg type='a{sv}' name='platform_data' direction='in'/></method>"
+    "<method name='Open'><arg type='as' name='uris' direction='in'/>"
+    "<arg type='a{sv}' name='platform_data' direction='in'/></method>"
+    "<method name='ActivateAction'><arg type='s' name='action_name' direction='in'/>"
+    "<arg type='av' name='parameter' direction='in'/>"
+    "<arg type='a{sv}' name='platform_data' direction='in'/></method>"
+    "</interface></node>";
+
+std::string take_error(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+// "/com/balvek/ferroway" for "com.balvek.ferroway".
+std::string object_path(const std::string& identifier) {
+  std::string path = "/" + identifier;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+    if (c == '-') c = '_';
+  }
+  return path;
+}
+
+GVariant* call_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const char* reply,
+                   GError** error) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(reply),
+                                     G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error);
+}
+
+// The user a bus name (unique or well-known) belongs to, or nothing.
+std::optional<guint32> user_of(GDBusConnection* bus, const std::string& name) {
+  GVariant* answer =
+      call_bus(bus, "GetConnectionUnixUser", g_variant_new("(s)", name.c_str()), "(u)", nullptr);
+  if (!answer) return std::nullopt;
+  guint32 uid = 0;
+  g_variant_get(answer, "(u)", &uid);
+  g_variant_unref(answer);
+  return uid;
+}
+
+std::string text_of(GVariant* platform_data, const char* key) {
+  const gchar* value = nullptr;
+  if (platform_data && g_variant_lookup(platform_data, key, "&s", &value)) return value;
+  return {};
+}
+
+using RequestHandler = std::function<bool(const integration::InstanceRequest&)>;
+
+// A call in flight: the request waits for the bus to say which user sent it.
+struct PendingCall {
+  GDBusMethodInvocation* invocation;
+  integration::InstanceRequest request;
+  Activation activation;
+  std::shared_ptr<RequestHandler> on_request;
+};
+
+class DbusAppInstance final : public integration::AppInstance {
+ public:
+  DbusAppInstance() {
+    // The display takes DESKTOP_STARTUP_ID out of the environment when it opens: read both first, and
+    // take the token out too, so programs the shell starts later do not reuse it.
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) startup_id_ = id;
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN")) token_ = token;
+    g_unsetenv("XDG_ACTIVATION_TOKEN");
+    // The connection is made while the rest of the start-up goes on (the display, the configuration,
+    // the engine), so the claim before the window waits only for its own calls.
+    connecting_ = std::async(std::launch::async, [] {
+      Connected connected;
+      GError* error = nullptr;
+      connected.bus = open_session_bus(nullptr, &error);
+      if (!connected.bus) connected.error = take_error(error);
+      return connected;
+    });
+  }
+  ~DbusAppInstance() override {
+    if (connecting_.valid()) {
+      Connected unused = connecting_.get();
+      g_clear_object(&unused.bus);
+    }
+    if (bus_ && registration_) g_dbus_connection_unregister_object(bus_, registration_);
+    if (node_) g_dbus_node_info_unref(node_);
+    g_clear_object(&bus_);
+  }
+
+  Result<integration::Claim> claim(const std::string& identifier, RequestHandler on_request) override {
+    if (!g_dbus_is_name(identifier.c_str())) return Error{"not a bus name: " + identifier};
+    if (auto connected = connection(); !connected) return connected.error();
+    GError* error = nullptr;
+    on_request_ = std::make_shared<RequestHandler>(std::move(on_request));
+    node_ = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
+    static const GDBusInterfaceVTable vtable = {&DbusAppInstance::on_call, nullptr, nullptr, {}};
+    // Served before the name is ours: a call that finds the name finds the object.
+    registration_ = g_dbus_connection_register_object(bus_, object_path(identifier).c_str(),
+                                                      node_->interfaces[0], &vtable, this, nullptr, &error);
+    if (!registration_) return Error{take_error(error)};
+    GVariant* answer =
+        call_bus(bus_, "RequestName", g_variant_new("(su)", identifier.c_str(), kDoNotQueue), "(u)", &error);
+    if (!answer) return Error{take_error(error)};
+    guint32 result = 0;
+    g_variant_get(answer, "(u)", &result);
+    g_variant_unref(answer);
+    if (result == kPrimaryOwner || result == kAlreadyOwner) {
+      // The launcher's token is for this copy's own window, then.
+      if (!token_.empty()) take_launch_token(token_);
+      return integration::Claim::running_here;
+    }
+    // Owned already: a copy of this user is the one to talk to; anything else is not ours to steer.
+    g_dbus_connection_unregister_object(bus_, registration_);
+    registration_ = 0;
+    if (user_of(bus_, identifier) != static_cast<guint32>(getuid()))
+      return Error{"another user's program owns " + identifier + " on the session bus"};
+    return integration::Claim::running_elsewhere;
+  }
+
+  Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links,
+                         const std::string& action) override {
+    if (auto connected = connection(); !connected) return connected.error();
+    GError* error = nullptr;
+    GDBusConnection* bus = G_DBUS_CONNECTION(g_object_ref(bus_));
+    GVariantBuilder data;
+    g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
+    if (!token_.empty())
+      g_variant_builder_add(&data, "{sv}", kActivationToken, g_variant_new_string(token_.c_str()));
+    if (!startup_id_.empty())
+      g_variant_builder_add(&data, "{sv}", kStartupId, g_variant_new_string(startup_id_.c_str()));
+    GVariant* parameters = nullptr;
+    const char* method = "Activate";
+    if (!action.empty()) {
+      method = "ActivateAction";
+      parameters = g_variant_new("(s@ava{sv})", action.c_str(),
+                                 g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0), &data);
+    } else if (links.empty()) {
+      parameters = g_variant_new("(a{sv})", &data);
+    } else {
+      method = "Open";
+      GVariantBuilder uris;
+      g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+      for (const auto& link : links) g_variant_builder_add(&uris, "s", link.c_str());
+      parameters = g_variant_new("(asa{sv})", &uris, &data);
+    }
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, identifier.c_str(), object_path(identifier).c_str(), kInterface, method, parameters, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    g_object_unref(bus);
+    // The running copy has come forward (and ended the start-up with it); end it here too, for a
+    // launcher that waits on this process's id.
+    if (!startup_id_.empty()) gdk_notify_startup_complete_with_id(startup_id_.c_str());
+    if (!answer) return Error{take_error(error)};
+    g_variant_unref(answer);
+    return {};
+  }
+
+ private:
+  struct Connected {
+    GDBusConnection* bus = nullptr;
+    std::string error;
+  };
+
+  // The connection made at construction, once it is there.
+  Result<void> connection() {
+    if (connecting_.valid()) {
+      Connected connected = connecting_.get();
+      bus_ = connected.bus;
+      error_ = std::move(connected.error);
+    }
+    if (!bus_) return Error{error_};
+    return {};
+  }
+
+  static void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self) {
+    auto* pending = new PendingCall{invocation, {}, {}, static_cast<DbusAppInstance*>(self)->on_request_};
+    GVariant* platform_data = nullptr;
+    if (g_strcmp0(method, "Activate") == 0) {
+      g_variant_get(parameters, "(@a{sv})", &platform_data);
+    } else if (g_strcmp0(method, "Open") == 0) {
+      pending->request.kind = integration::InstanceRequest::Kind::open;
+      GVariantIter* uris = nullptr;
+      g_variant_get(parameters, "(as@a{sv})", &uris, &platform_data);
+      const gchar* uri = nullptr;
+      while (g_variant_iter_loop(uris, "&s", &uri)) pending->request.links.emplace_back(uri);
+      g_variant_iter_free(uris);
+    } else {
+      pending->request.kind = integration::InstanceRequest::Kind::action;
+      const gchar* action = nullptr;
+      g_variant_get(parameters, "(&s@av@a{sv})", &action, nullptr, &platform_data);
+      pending->request.action = action;
+    }
+    // X11 launchers put the same start-up id in both; either one carries the launcher's time.
+    pending->activation.startup_id = text_of(platform_data, kStartupId);
+    if (pending->activation.startup_id.empty())
+      pending->activation.startup_id = text_of(platform_data, kActivationToken);
+    if (platform_data) g_variant_unref(platform_data);
+    // Only the same user's programs may steer this window: ask the bus who the sender is.
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetConnectionUnixUser", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &DbusAppInstance::on_sender_user,
+                           pending);
+  }
+
+  static void on_sender_user(GObject* bus, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingCall*>(data);
+    GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    guint32 uid = G_MAXUINT32;
+    if (answer) {
+      g_variant_get(answer, "(u)", &uid);
+      g_variant_unref(answer);
+    }
+    if (uid != static_cast<guint32>(getuid())) {
+      g_dbus_method_invocation_return_dbus_error(pending->invocation,
+                                                 "org.freedesktop.DBus.Error.AccessDenied",
+                                                 "only this user's programs may steer the shell");
+    } else {
+      bool known = false;
+      {
+        const ActivationScope scope(pending->activation);
+        known = *pending->on_request && (*pending->on_request)(pending->request);
+      }
+      if (known) {
+        g_dbus_method_invocation_return_value(pending->invocation, nullptr);
+      } else {
+        g_dbus_method_invocation_return_dbus_error(pending->invocation,
+                                                   "org.freedesktop.DBus.Error.InvalidArgs",
+                                                   ("no action named " + pending->request.action).c_str());
+      }
+    }
+    delete pending;
+  }
+
+  std::string startup_id_;
+  std::string token_;
+  std::future<Connected> connecting_;
+  GDBusConnection* bus_ = nullptr;
+  std::string error_;  // why there is no bus_
+  GDBusNodeInfo* node_ = nullptr;
+  guint registration_ = 0;
+  std::shared_ptr<RequestHandler> on_request_;
+};
+
+}  // namespace
+
+std::shared_ptr<integration::AppInstance> make_dbus_app_instance() {
+  return std::make_shared<DbusAppInstance>();
+}
+
+}  // namespace ferroway::platform::gtk
