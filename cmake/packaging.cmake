@@ -63,8 +63,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # gdbus, which the desktop entry's actions run.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libglib2.0-bin)
 # The self-update installs the new package through pkexec and its helper; spell-checking needs a
-# dictionary (any language's will do; English when none is installed).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, hunspell-en-us | hunspell-dictionary")
+# dictionary (any language's will do; English when none is installed); H.264, AAC and AV1 video need
+# the engine's decoders beyond its own dependencies.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "pkexec, hunspell-en-us | hunspell-dictionary, gstreamer1.0-libav, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -59,4 +59,9 @@ done
 for pkg in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libayatana-appindicator3-1 libsodium23; do
   [[ ", $depends," == *", $pkg "* || ", $depends," == *", $pkg,"* ]] || fail "Depends lacks $pkg"
 done
+# The engine's decoders for H.264, AAC and AV1 video come with the program where recommends are installed.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in gstreamer1.0-libav gstreamer1.0-plugins-bad; do
+  [[ ", $recommends," == *", $pkg,"* ]] || fail "Recommends lacks $pkg"
+done
 echo "package size: $(stat -c %s "$deb") bytes, installed size: $(dpkg-deb -f "$deb" Installed-Size) KiB"

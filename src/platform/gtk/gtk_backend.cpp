@@ -11,7 +11,9 @@
 #include "platform/gtk/webview/downloads.h"
 #include "platform/gtk/webview/engine_processes.h"
 #include "platform/gtk/webview/navigation_guard.h"
+#include "platform/gtk/webview/permission_prompts.h"
 #include "platform/gtk/webview/spell_checking.h"
+#include "platform/gtk/webview/web_platform_features.h"
 #include "platform/gtk/window/session_display.h"
 #include "platform/gtk/window/window_activation.h"
 
@@ -164,6 +166,8 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                    }),
                    this);
   gtk_container_add(GTK_CONTAINER(window), add_browser_keys(GTK_WINDOW(window), view));
+  enable_web_platform(webkit_web_view_get_settings(view));
+  attach_permission_prompts(view, GTK_WINDOW(window));
 
   windows_[settings.label] = GtkWindowState{window, view, settings.url, {}};
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {

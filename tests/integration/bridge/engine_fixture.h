@@ -171,7 +171,9 @@ class Engine {
     const std::string base = std::string(FERROWAY_BIN_DIR) + "/../test-data";
     std::filesystem::create_directories(base);
     std::string pattern = base + "/bridge-engine-XXXXXX";
-    char* data_home = mkdtemp(pattern.data());
+    // A restart names the browsing data of the run before; it is the restarting test's to remove.
+    if (const char* kept = std::getenv("FERROWAY_TEST_DATA_HOME")) setenv("XDG_DATA_HOME", kept, 1);
+    char* data_home = std::getenv("FERROWAY_TEST_DATA_HOME") ? nullptr : mkdtemp(pattern.data());
     if (data_home) {
       setenv("XDG_DATA_HOME", data_home, 1);
       static const std::string remove_at_exit = data_home;

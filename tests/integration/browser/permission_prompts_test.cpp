@@ -1,0 +1,241 @@
+// A site's requests for the location and the camera, asked in a bar of the window that names the
+// site's origin, answered by a click on its buttons; the answer holds for the origin, later in the
+// run and after a restart on the same browsing data, and is not taken for another origin. The camera
+// is the engine's mock device, so the request reaches the prompt on a machine without one.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "integration/browser/browser_fixture.h"
+#include "integration/browser/permission_texts.h"
+
+namespace ferroway::bridge_engine {
+namespace {
+
+using integration::Permission;
+
+// Widgets of type below widget, internal children included; not inside a widget of type stop.
+void collect(GtkWidget* widget, GType type, GType stop, std::vector<GtkWidget*>& found) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) found.push_back(widget);
+  if (!GTK_IS_CONTAINER(widget) || G_TYPE_CHECK_INSTANCE_TYPE(widget, stop)) return;
+  struct Walk {
+    GType type, stop;
+    std::vector<GtkWidget*>* found;
+  } walk{type, stop, &found};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* w = static_cast<Walk*>(data);
+        collect(child, w->type, w->stop, *w->found);
+      },
+      &walk);
+}
+std::vector<GtkWidget*> below(GtkWidget* widget, GType type, GType stop = G_TYPE_INVALID) {
+  std::vector<GtkWidget*> found;
+  collect(widget, type, stop, found);
+  return found;
+}
+
+// A prompt as the user sees it: its text and its buttons.
+struct Bar {
+  GtkWidget* widget = nullptr;
+  std::string text;
+  GtkWidget* button(const std::string& label) const {
+    for (GtkWidget* b : below(widget, GTK_TYPE_BUTTON)) {
+      const char* l = gtk_button_get_label(GTK_BUTTON(b));
+      if (l && label == l) return b;
+    }
+    return nullptr;
+  }
+};
+
+class PermissionPrompts : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    // The engine's stand-in camera and microphone; the product never turns them on.
+    g_object_set(webkit_web_view_get_settings(view), "enable-mock-capture-devices", TRUE, nullptr);
+  }
+
+  // The prompts showing in the main window now.
+  std::vector<Bar> bars() {
+    std::vector<Bar> shown;
+    for (GtkWidget* bar : below(gtk_widget_get_toplevel(GTK_WIDGET(view)), GTK_TYPE_INFO_BAR)) {
+      if (!gtk_widget_get_visible(bar)) continue;
+      const auto labels = below(bar, GTK_TYPE_LABEL, GTK_TYPE_BUTTON);
+      shown.push_back({bar, labels.empty() ? "" : gtk_label_get_text(GTK_LABEL(labels[0]))});
+    }
+    return shown;
+  }
+
+  void show_at(const std::string& origin) {
+    engine->load("main", origin + "/page", "<!doctype html><body>asks</body>");
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    gtk_window_present(GTK_WINDOW(top));
+    ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(top)); }))
+        << "the window has no focus";
+  }
+
+  // Starts the page's request; its outcome is awaited with outcome().
+  void request(Permission what) {
+    const std::string start =
+        what == Permission::Location
+            ? "window.outcome = new Promise(r => navigator.geolocation.getCurrentPosition("
+              "() => r('position'), e => r(['', 'denied', 'unavailable', 'timeout'][e.code])));"
+            : "window.outcome = navigator.mediaDevices.getUserMedia({video: true}).then("
+              "s => 'video tracks: ' + s.getVideoTracks().length, e => e.name);";
+    page(start + "return null;");
+  }
+  std::string outcome() {
+    const json answer = page("return await window.outcome;");
+    return answer.is_string() ? answer.get<std::string>() : answer.dump();
+  }
+
+  // Waits for the one prompt of the page and clicks one of its buttons; the prompt's text.
+  std::string answer_prompt(const std::string& button) {
+    EXPECT_TRUE(spin_until([&] { return !bars().empty(); })) << "no prompt";
+    const auto shown = bars();
+    if (shown.size() != 1) {
+      ADD_FAILURE() << shown.size() << " prompts";
+      return "";
+    }
+    GtkWidget* b = shown[0].button(button);
+    EXPECT_NE(b, nullptr) << "no button " << button;
+    if (b) gtk_button_clicked(GTK_BUTTON(b));
+    return shown[0].text;
+  }
+};
+
+const std::string kAllow = integration::kPermissionAllow;
+const std::string kBlock = integration::kPermissionBlock;
+
+// What the page gets once allowed: a position, or where no location service runs, "unavailable".
+bool allowed_outcome(Permission what, const std::string& got) {
+  if (what == Permission::Location) return got == "position" || got == "unavailable";
+  return got == "video tracks: 1";
+}
+std::string blocked_outcome(Permission what) {
+  return what == Permission::Location ? "denied" : "NotAllowedError";
+}
+
+TEST_F(PermissionPrompts, AskedNamingTheOriginAndTheAnswerHoldsForItAlone) {
+  const struct {
+    Permission what;
+    std::string origin;
+    std::string button;
+  } cases[] = {
+      {Permission::Location, "https://location-allowed.localhost", kAllow},
+      {Permission::Location, "https://location-blocked.localhost:8443", kBlock},
+      {Permission::Camera, "https://camera-allowed.localhost", kAllow},
+      {Permission::Camera, "https://camera-blocked.localhost", kBlock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    show_at(c.origin);
+    request(c.what);
+    EXPECT_EQ(answer_prompt(c.button), integration::permission_prompt_text(c.origin, {c.what}));
+    const std::string first = outcome();
+    if (c.button == kAllow) {
+      EXPECT_TRUE(allowed_outcome(c.what, first)) << first;
+    } else {
+      EXPECT_EQ(first, blocked_outcome(c.what));
+    }
+    EXPECT_TRUE(spin_until([&] { return bars().empty(); })) << "the prompt stays";
+    // Asked again, by a new document of the same origin: answered as before, without a prompt (one
+    // would leave the request waiting).
+    show_at(c.origin);
+    request(c.what);
+    EXPECT_EQ(outcome(), first);
+    EXPECT_TRUE(bars().empty());
+  }
+  // Another origin is asked for itself.
+  show_at("https://location-allowed.localhost:444");
+  request(Permission::Location);
+  EXPECT_EQ(answer_prompt(kBlock), integration::permission_prompt_text(
+                                       "https://location-allowed.localhost:444", {Permission::Location}));
+  EXPECT_EQ(outcome(), "denied");
+}
+
+TEST_F(PermissionPrompts, TheShellsLocalPagesAreRefusedWithoutAPrompt) {
+  local_pages()["/asks.html"] = "<!doctype html><body>local</body>";
+  engine->load("main", "fwlocal://localhost/asks.html");
+  request(Permission::Location);
+  EXPECT_EQ(outcome(), "denied");
+  EXPECT_TRUE(bars().empty());
+}
+
+TEST_F(PermissionPrompts, APromptLeftOpenIsRefusedWhenThePageGoesAway) {
+  show_at("https://leaves.localhost");
+  request(Permission::Camera);
+  ASSERT_TRUE(spin_until([&] { return bars().size() == 1; })) << "no prompt";
+  show_at("https://next.localhost");
+  EXPECT_TRUE(bars().empty());
+  // Nothing was kept: the first origin is asked again.
+  show_at("https://leaves.localhost");
+  request(Permission::Camera);
+  answer_prompt(kAllow);
+  EXPECT_EQ(outcome(), "video tracks: 1");
+}
+
+// The second run: started by the test below on a copy of its browsing data.
+TEST_F(PermissionPrompts, DISABLED_SecondRun) {
+  const struct {
+    Permission what;
+    std::string origin;
+    std::string outcome;  // empty: asked, and allowed
+  } cases[] = {
+      {Permission::Location, "https://kept-allowed.localhost", "allowed"},
+      {Permission::Camera, "https://kept-blocked.localhost", "NotAllowedError"},
+      {Permission::Location, "https://never-asked.localhost", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    show_at(c.origin);
+    request(c.what);
+    if (c.outcome.empty()) answer_prompt(kAllow);
+    const std::string got = outcome();
+    if (c.outcome == "allowed" || c.outcome.empty()) {
+      EXPECT_TRUE(allowed_outcome(c.what, got)) << got;
+    } else {
+      EXPECT_EQ(got, c.outcome);
+    }
+    EXPECT_TRUE(bars().empty());
+  }
+}
+
+TEST_F(PermissionPrompts, AnswersHoldAfterARestartOnTheSameBrowsingData) {
+  show_at("https://kept-allowed.localhost");
+  request(Permission::Location);
+  answer_prompt(kAllow);
+  outcome();
+  show_at("https://kept-blocked.localhost");
+  request(Permission::Camera);
+  answer_prompt(kBlock);
+  EXPECT_EQ(outcome(), "NotAllowedError");
+
+  // A new process, engine and all, on a copy of this run's browsing data (this engine still holds
+  // the original).
+  const fs::path data = std::getenv("XDG_DATA_HOME");
+  testing::TempDir copy;
+  fs::copy(data, copy.path, fs::copy_options::recursive);
+  const fs::path out = copy.path / "second-run.out";
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("FERROWAY_TEST_DATA_HOME", copy.path.c_str(), 1);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl("/proc/self/exe", "second-run", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=PermissionPrompts.DISABLED_SecondRun", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string log = testing::read_file(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace ferroway::bridge_engine
