@@ -1,7 +1,7 @@
 // Popup windows under mutter, clicked for real: a sign-in popup of another origin talks to its opener
-// and closes itself, its cookie counts in the main window; a popup shows its own page and title and
-// gets nothing of the shell's (no bridge, no identity, never the local origin); requests without a
-// gesture, and links the external-link script takes over, open nothing.
+// and closes itself, and its cookie counts in the main window; a popup shows its own page and title,
+// no call of its pages is answered and it never shows the local origin; requests without a gesture,
+// and links the external-link script takes over, open nothing.
 #include <gtest/gtest.h>
 
 #include "integration/assets/probe.h"
@@ -127,7 +127,7 @@ TEST_F(Popups, ASignInPopupOfAnotherOriginAnswersItsOpenerClosesAndItsCookieCoun
   EXPECT_FALSE(shell->child->status().has_value());
 }
 
-TEST_F(Popups, ASameHostPopupShowsItsPageAndTitleAtItsSizeWithNoBridgeAndEndsWithTheProgram) {
+TEST_F(Popups, ASameHostPopupShowsItsPageAndTitleAtItsSizeAnswersNoCallAndEndsWithTheProgram) {
   start(with(app("open", with(server.origin() + "/popup", "title", "Segunda ventana")), "features",
              "width=500,height=400,left=40,top=30"));
   click();
