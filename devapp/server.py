@@ -4,8 +4,9 @@
 Pages report back with POST /report (JSON body); GET /reports answers every report so far.
 GET /redirect?to=URL answers 302 to URL; GET /download[?name=NAME] answers a text file as an attachment
 (named report.txt or NAME); GET /cut?name=NAME announces an attachment of 1000 bytes and hangs up after
-500. Each request and each report is also written as one JSON line to --log (and to stderr), so tests
-and benchmarks can follow what the shell loaded. Standard library only.
+500. Each request (with its Cookie header) and each report is also written as one JSON line to --log
+(and to stderr), so tests and benchmarks can follow what the shell loaded and sent. Standard library
+only.
 """
 import argparse
 import json
@@ -22,6 +23,7 @@ PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 APP_PREFIXES = ("/app/", "/owner-portal", "/portal-select", "/signin", "/signup")
 FILES = {"/frame": ("frame.html", "text/html; charset=utf-8"),
          "/probe": ("probe.html", "text/html; charset=utf-8"),
+         "/popup": ("popup.html", "text/html; charset=utf-8"),
          "/static/app.css": ("app.css", "text/css; charset=utf-8"),
          "/static/app.js": ("app.js", "text/javascript; charset=utf-8"),
          "/favicon.ico": (None, None)}
@@ -64,7 +66,8 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        self.journal.write({"kind": "request", "method": "GET", "path": self.path})
+        self.journal.write({"kind": "request", "method": "GET", "path": self.path,
+                            "cookie": self.headers.get("Cookie", "")})
         path = urlsplit(self.path).path
         if path == "/reports":
             return self.send(200, json.dumps(self.journal.all_reports()).encode(), "application/json")

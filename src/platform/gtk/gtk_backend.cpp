@@ -12,6 +12,7 @@
 #include "platform/gtk/webview/engine_processes.h"
 #include "platform/gtk/webview/navigation_guard.h"
 #include "platform/gtk/webview/permission_prompts.h"
+#include "platform/gtk/webview/popups.h"
 #include "platform/gtk/webview/spell_checking.h"
 #include "platform/gtk/webview/web_platform_features.h"
 #include "platform/gtk/window/session_display.h"
@@ -181,6 +182,10 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                        if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
                      });
   attach_navigation_guard(view);
+  // A popup asks for its own permissions in its own window, naming its own origin.
+  allow_popups(view, GTK_WINDOW(window), [](WebKitWebView* popup, GtkWindow* popup_window) {
+    attach_permission_prompts(popup, popup_window);
+  });
   enable_spell_checking_after_first_load(context_, view);
   if (!settings.url.empty()) load_from_shell(view, settings.url);
 
@@ -381,6 +386,7 @@ void GtkBackend::tear_down() {
   // Destroying a window calls back into window_destroyed, which edits the map: take the list first.
   std::vector<GtkWidget*> windows;
   for (const auto& [label, state] : windows_) windows.push_back(state.window);
+  close_popups();
   for (GtkWidget* w : windows) gtk_widget_destroy(w);
   tray_.reset();
   hot_keys_.reset();
