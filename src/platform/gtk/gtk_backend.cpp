@@ -11,6 +11,7 @@
 #include "platform/gtk/webview/downloads.h"
 #include "platform/gtk/webview/engine_processes.h"
 #include "platform/gtk/webview/navigation_guard.h"
+#include "platform/gtk/webview/page_recovery.h"
 #include "platform/gtk/webview/spell_checking.h"
 #include "platform/gtk/window/session_display.h"
 #include "platform/gtk/window/window_activation.h"
@@ -177,6 +178,7 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                        if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
                      });
   attach_navigation_guard(view);
+  attach_page_recovery(view);
   enable_spell_checking_after_first_load(context_, view);
   if (!settings.url.empty()) load_from_shell(view, settings.url);
 
