@@ -24,8 +24,6 @@ enum class BrowserKey {
   kZoomReset,
   kReload,
   kReloadFromNetwork,
-  kBack,
-  kForward,
   kInspector,
 };
 
@@ -43,11 +41,6 @@ BrowserKey browser_key(const GdkEventKey* event) {
       default:
         return BrowserKey::kNone;
     }
-  }
-  if (mods == GDK_MOD1_MASK) {
-    if (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) return BrowserKey::kBack;
-    if (event->keyval == GDK_KEY_Right || event->keyval == GDK_KEY_KP_Right) return BrowserKey::kForward;
-    return BrowserKey::kNone;
   }
   // Shift is part of some layouts' plus and of none of these keys' meaning.
   if ((mods & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return BrowserKey::kNone;
@@ -126,17 +119,27 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     case BrowserKey::kReloadFromNetwork:
       webkit_web_view_reload_bypass_cache(view);
       return TRUE;
-    case BrowserKey::kBack:
-      webkit_web_view_go_back(view);
-      return TRUE;
-    case BrowserKey::kForward:
-      webkit_web_view_go_forward(view);
-      return TRUE;
     case BrowserKey::kInspector:
       webkit_web_inspector_show(webkit_web_view_get_inspector(view));
       return TRUE;
     case BrowserKey::kNone:
       return FALSE;
+  }
+  return FALSE;
+}
+
+// Alt+Left and Alt+Right go ahead of the page: the engine counts every arrow key as handled (it
+// scrolls), so they would never come back from it.
+gboolean on_history_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_MOD1_MASK) return FALSE;
+  if (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) {
+    webkit_web_view_go_back(view);
+    return TRUE;
+  }
+  if (event->keyval == GDK_KEY_Right || event->keyval == GDK_KEY_KP_Right) {
+    webkit_web_view_go_forward(view);
+    return TRUE;
   }
   return FALSE;
 }
@@ -189,6 +192,7 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 GtkWidget* add_browser_keys(GtkWindow* window, WebKitWebView* view) {
   GtkWidget* content = overlay_find_bar(view);
   g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key_press), view);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_history_key), view);
   // Ahead of the page: the engine would take them for the document.
   g_object_set_data_full(
       G_OBJECT(view), kScrollKey, new double(0), +[](gpointer p) { delete static_cast<double*>(p); });

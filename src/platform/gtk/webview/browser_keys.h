@@ -6,7 +6,8 @@
 // Control+wheel does. F5 and Control+R reload it, with Shift from the network rather than the cache;
 // Alt+Left and Alt+Right (and the mouse's back and forward buttons) go through its history. A
 // development build opens the inspector on F12 and Control+Shift+I; a release build has none. A
-// page that handles one of these keys itself (preventDefault) keeps it.
+// page that handles one of these keys itself (preventDefault) keeps it, but for Alt+Left and
+// Alt+Right, which the engine never hands back.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
