@@ -114,6 +114,8 @@ TEST_F(PageRecovery, AKilledPageComesBackWithItsDataAndACrashLoopGetsTheShellsPa
   ASSERT_TRUE(shows(*engine, integration::crash_page().title)) << "shows " << uri_of(recovering);
   EXPECT_EQ(engine->run(kWindow, "return document.getElementById('retry').textContent;"),
             integration::crash_page().button);
+  EXPECT_EQ(engine->invoke(kWindow, "plugin:app|version")["ok"], false)
+      << "the shell's page is granted a call";
   engine->run(kWindow, "document.getElementById('retry').click();");
   EXPECT_TRUE(shows_app(*engine));
   EXPECT_EQ(engine->run(kWindow, "return localStorage.getItem('kept');"), "yes");
@@ -160,6 +162,13 @@ TEST_F(PageRecovery, TheNetworkComingBackRetriesAtOnceAndTheButtonRetriesToo) {
   // Well inside the minute the timer would take, well beyond the load itself.
   EXPECT_TRUE(spin_until(
       [&] { return engine->run(kWindow, "return location.pathname === '/app';", nullptr, 5s) == true; }, 6s))
+      << "shows " << heading(*engine);
+}
+
+TEST_F(PageRecovery, ANameThatDoesNotResolveSaysSo) {
+  recovering_window(*engine);
+  platform::gtk::load_from_shell(engine->view(kWindow), "https://nonexistent.invalid/app");
+  EXPECT_TRUE(shows(*engine, integration::failure_page(integration::LoadFailure::kHostNotFound, "").title))
       << "shows " << heading(*engine);
 }
 
