@@ -129,14 +129,6 @@ TEST_F(PageRecovery, AnUnreachableServerGetsTheShellsPageThatRetriesUntilTheServ
   platform::gtk::load_from_shell(engine->view(kWindow), app);
   ASSERT_TRUE(shows(*engine, refused.title));
 
-  // The page is no document of the app's: the identity script runs there as about:blank, and the
-  // bridge takes its calls for about:blank's, which are granted nothing.
-  EXPECT_EQ(engine->run(kWindow, "return location.href;"), "about:blank");
-  engine->clear_messages();
-  const json answer = engine->invoke(kWindow, "plugin:app|version");
-  EXPECT_EQ(answer["ok"], false) << answer;
-  for (const auto& message : engine->messages()) EXPECT_EQ(message.sender_url, "about:blank");
-
   // The server comes up: the next retry, a few seconds later, loads the URL that failed.
   ServerOn server(port);
   EXPECT_TRUE(shows_app(*engine)) << "shows " << heading(*engine);
@@ -157,6 +149,15 @@ TEST_F(PageRecovery, TheNetworkComingBackRetriesAtOnceAndTheButtonRetriesToo) {
     })) << "press "
         << press;
   }
+  // (No retry of its own comes for a minute now.) The page is no document of the app's: the identity script
+  // runs there as about:blank, and the bridge takes its calls for about:blank's, which are granted nothing.
+  EXPECT_EQ(engine->run(kWindow, "return [location.href, window.__identity];"),
+            json({"about:blank", "shell"}));
+  engine->clear_messages();
+  const json answer = engine->invoke(kWindow, "plugin:app|version");
+  EXPECT_EQ(answer["ok"], false) << answer;
+  for (const auto& message : engine->messages()) EXPECT_EQ(message.sender_url, "about:blank");
+
   ServerOn server(port);
   g_signal_emit_by_name(g_network_monitor_get_default(), "network-changed", TRUE);
   // Well inside the minute the timer would take, well beyond the load itself.
@@ -189,8 +190,14 @@ TEST_F(PageRecovery, AnUntrustedCertificateGetsTheShellsPageAndNeverTheApp) {
                                      &finished);
   engine->run(kWindow, "document.getElementById('retry').click();");
   ASSERT_TRUE(spin_until([&] { return finished >= 2; }));
-  EXPECT_TRUE(shows(*engine, certificate.title));
-  EXPECT_EQ(engine->run(kWindow, "return location.href;"), "about:blank");
+  // (A retry of its own may be under way: the page shows again once it has failed.)
+  EXPECT_TRUE(spin_until(
+      [&] {
+        return heading(*engine) == certificate.title &&
+               engine->run(kWindow, "return location.href;") == "about:blank";
+      },
+      30s))
+      << "shows " << heading(*engine) << " at " << engine->run(kWindow, "return location.href;");
   g_signal_handler_disconnect(recovering, id);
   EXPECT_EQ(desktop().server.requests_for("/app"), 0) << "a request went through";
 }
