@@ -128,7 +128,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // Any other load, the user's or the shell's, takes over from the retries.
     if (!recovery.own_page_pending) stop_retrying(recovery);
   } else if (event == WEBKIT_LOAD_COMMITTED) {
-    // A document of the web's own: the next failure starts with a short pause again.
+    // Another document came: the load worked, and the next failure starts with a short pause again.
     if (!std::exchange(recovery.own_page_pending, false)) recovery.attempts = 0;
   }
 }
