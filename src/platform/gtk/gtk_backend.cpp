@@ -11,6 +11,7 @@
 #include "platform/gtk/webview/downloads.h"
 #include "platform/gtk/webview/engine_processes.h"
 #include "platform/gtk/webview/navigation_guard.h"
+#include "platform/gtk/webview/page_recovery.h"
 #include "platform/gtk/webview/permission_prompts.h"
 #include "platform/gtk/webview/popups.h"
 #include "platform/gtk/webview/spell_checking.h"
@@ -182,6 +183,7 @@ Result<void> GtkBackend::create_window(const framework::WindowSettings& settings
                        if (page_message_handler_) page_message_handler_(std::move(message), std::move(reply));
                      });
   attach_navigation_guard(view);
+  attach_page_recovery(view);
   // A popup asks for its own permissions in its own window, naming its own origin.
   allow_popups(view, GTK_WINDOW(window), [](WebKitWebView* popup, GtkWindow* popup_window) {
     attach_permission_prompts(popup, popup_window);

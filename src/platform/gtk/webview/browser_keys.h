@@ -2,8 +2,12 @@
 
 // The browser keys of a window's web view: Control+F finds in the page (F3 and Shift+F3 find the next
 // and the previous match), Control+P prints it, and
-// Control+plus (or equals), Control+minus and Control+0 zoom it for as long as the window lives. A
-// page that handles one of these keys itself (preventDefault) keeps it.
+// Control+plus (or equals), Control+minus and Control+0 zoom it for as long as the window lives, as
+// Control+wheel does. F5 and Control+R reload it, with Shift from the network rather than the cache;
+// Alt+Left and Alt+Right (and the mouse's back and forward buttons) go through its history. A
+// development build opens the inspector on F12 and Control+Shift+I; a release build has none. A
+// page that handles one of these keys itself (preventDefault) keeps it, but for Alt+Left and
+// Alt+Right, which the engine never hands back.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

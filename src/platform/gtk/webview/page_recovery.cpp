@@ -1,0 +1,172 @@
+#include "platform/gtk/webview/page_recovery.h"
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "base/url/url.h"
+#include "integration/browser/load_recovery.h"
+#include "platform/gtk/webview/navigation_guard.h"
+
+namespace ferroway::platform::gtk {
+namespace {
+
+using integration::LoadFailure;
+
+constexpr const char* kRecoveryKey = "ferroway-page-recovery";
+
+struct Recovery {
+  WebKitWebView* view = nullptr;
+  integration::CrashLoop crashes;
+  std::string failed_url;  // the load being tried again; empty when none is
+  unsigned attempts = 0;
+  guint timer = 0;
+  gulong network_handler = 0;
+  bool certificate_refused = false;  // the load under way failed its certificate check
+  bool own_page_pending = false;     // the shell's page is loading and has not committed yet
+
+  ~Recovery() {
+    if (timer) g_source_remove(timer);
+    if (network_handler) g_signal_handler_disconnect(g_network_monitor_get_default(), network_handler);
+  }
+};
+
+void stop_retrying(Recovery& recovery) {
+  if (recovery.timer) g_source_remove(recovery.timer);
+  recovery.timer = 0;
+  recovery.failed_url.clear();
+}
+
+void retry_now(Recovery& recovery) {
+  const std::string url = recovery.failed_url;
+  stop_retrying(recovery);
+  load_from_shell(recovery.view, url);
+}
+
+void schedule_retry(Recovery& recovery) {
+  if (recovery.timer) g_source_remove(recovery.timer);
+  const auto delay = integration::retry_delay(recovery.attempts);
+  recovery.timer = g_timeout_add(
+      static_cast<guint>(delay.count()),
+      +[](gpointer data) -> gboolean {
+        auto* r = static_cast<Recovery*>(data);
+        r->timer = 0;
+        retry_now(*r);
+        return G_SOURCE_REMOVE;
+      },
+      &recovery);
+}
+
+void show_own_page(Recovery& recovery, const std::string& html, const char* failed_uri) {
+  recovery.own_page_pending = true;
+  if (failed_uri) {
+    // In place of the failed load: history keeps the URL that failed, and the document is about:blank.
+    webkit_web_view_load_alternate_html(recovery.view, html.c_str(), failed_uri, nullptr);
+  } else {
+    webkit_web_view_load_html(recovery.view, html.c_str(), nullptr);
+  }
+}
+
+LoadFailure failure_of(const GError* error) {
+  if (!error) return LoadFailure::kOther;
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::kHostNotFound;
+  if (error->domain == G_TLS_ERROR) return LoadFailure::kCertificate;
+  if (error->domain != G_IO_ERROR) return LoadFailure::kOther;
+  switch (error->code) {
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+      return LoadFailure::kOffline;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+      return LoadFailure::kHostNotFound;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+      return LoadFailure::kRefused;
+    case G_IO_ERROR_CONNECTION_CLOSED:
+    case G_IO_ERROR_PARTIAL_INPUT:
+      return LoadFailure::kConnectionLost;
+    case G_IO_ERROR_TIMED_OUT:
+      return LoadFailure::kTimedOut;
+    default:
+      return LoadFailure::kOther;
+  }
+}
+
+std::string host_of(const char* uri) {
+  const auto parsed = url::parse(uri ? uri : "");
+  return parsed && parsed->host ? *parsed->host : std::string(uri ? uri : "");
+}
+
+bool is_web_url(const char* uri) {
+  const auto parsed = url::parse(uri ? uri : "");
+  return parsed && (parsed->scheme == "https" || parsed->scheme == "http");
+}
+
+gboolean on_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+  // The engine goes on to report the load failed, where the page is shown; never a way past.
+  static_cast<Recovery*>(data)->certificate_refused = true;
+  return FALSE;
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  const LoadFailure failure =
+      std::exchange(recovery.certificate_refused, false) ? LoadFailure::kCertificate : failure_of(error);
+  if (event == WEBKIT_LOAD_COMMITTED || failure == LoadFailure::kOther || !is_web_url(uri)) return FALSE;
+  recovery.failed_url = uri;
+  ++recovery.attempts;
+  show_own_page(recovery, integration::recovery_html(integration::failure_page(failure, host_of(uri)), uri),
+                uri);
+  schedule_retry(recovery);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (event == WEBKIT_LOAD_STARTED) {
+    recovery.certificate_refused = false;
+    // Any other load, the user's or the shell's, takes over from the retries.
+    if (!recovery.own_page_pending) stop_retrying(recovery);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    // Another document came: the load worked, and the next failure starts with a short pause again.
+    if (!std::exchange(recovery.own_page_pending, false)) recovery.attempts = 0;
+  }
+}
+
+void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (available && !recovery.failed_url.empty()) retry_now(recovery);
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  // Ended on purpose: not a fault to recover from.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string shown = uri ? uri : "";
+  stop_retrying(recovery);
+  recovery.own_page_pending = false;
+  if (recovery.crashes.reload_after_crash(std::chrono::steady_clock::now())) {
+    // Starts a new web process; what the page stored is in the browsing data.
+    webkit_web_view_reload(view);
+  } else {
+    show_own_page(recovery, integration::recovery_html(integration::crash_page(), shown), nullptr);
+  }
+}
+
+}  // namespace
+
+void attach_page_recovery(WebKitWebView* view) {
+  auto* recovery = new Recovery();
+  recovery->view = view;
+  g_object_set_data_full(
+      G_OBJECT(view), kRecoveryKey, recovery, +[](gpointer data) { delete static_cast<Recovery*>(data); });
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), recovery);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), recovery);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), recovery);
+  recovery->network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                               G_CALLBACK(on_network_changed), recovery);
+}
+
+}  // namespace ferroway::platform::gtk
