@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -54,33 +56,38 @@ TEST(TaskThreads, RefusesCallsBeyondItsBoundUntilOneHasEnded) {
 }
 
 // With the address space held to what the process uses now, a new thread's stack cannot be mapped:
-// the system refuses the thread, as under a process limit.
+// the system refuses the thread, as under a process limit. The refused call answers why and never
+// runs; the next one, with the limit lifted, runs. The exit status says which step went wrong.
+int refused_then_runs() {
+  TaskThreads threads(std::make_shared<std::atomic<bool>>(false));
+  bool ran = false;
+  rlimit saved{};
+  getrlimit(RLIMIT_AS, &saved);
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit tight = saved;
+  tight.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{1} << 20);
+  if (setrlimit(RLIMIT_AS, &tight) != 0) return 10;
+  const Result<void> refused = threads.run([&] { ran = true; });
+  setrlimit(RLIMIT_AS, &saved);
+  if (refused) return 1;
+  std::fprintf(stderr, "%s\n", refused.error().message.c_str());
+  if (!refused.error().message.starts_with("could not start the updater call: ")) return 2;
+  std::promise<void> later;
+  if (!threads.run([&] { later.set_value(); })) return 3;
+  if (later.get_future().wait_for(20s) != std::future_status::ready) return 4;
+  return ran ? 5 : 0;
+}
+
 TEST(TaskThreads, AThreadTheSystemRefusesRejectsThatCallOnly) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves its own address space";
 #endif
-  TaskThreads threads(std::make_shared<std::atomic<bool>>(false));
-  bool ran = false;
-  Result<void> refused;
-  {
-    rlimit saved{};
-    getrlimit(RLIMIT_AS, &saved);
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit tight = saved;
-    tight.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{1} << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    refused = threads.run([&] { ran = true; });
-    setrlimit(RLIMIT_AS, &saved);
-  }
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().message.starts_with("could not start the updater call: "))
-      << refused.error().message;
-  EXPECT_FALSE(ran);
-
-  std::promise<void> later;
-  ASSERT_TRUE(threads.run([&] { later.set_value(); }));
-  EXPECT_EQ(later.get_future().wait_for(20s), std::future_status::ready);
+  // A process of its own: the C library keeps the stacks of ended threads for new ones, and a kept
+  // stack needs no new mapping.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(refused_then_runs()), ::testing::ExitedWithCode(0),
+              "could not start the updater call");
 }
 
 }  // namespace
