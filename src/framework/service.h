@@ -74,8 +74,9 @@ struct Service {
   std::any state;
   // Where the service's commands run: its own threads, for commands that may wait long on the network
   // and must not hold the shared workers that answer every other page call and local asset. Empty: the
-  // shared workers.
-  std::function<void(std::function<void()>)> runner;
+  // shared workers. A runner that cannot take the task on answers why, and the call is rejected with
+  // that text (the task never runs).
+  std::function<Result<void>(std::function<void()>)> runner;
 };
 
 }  // namespace ferroway::framework

@@ -2,8 +2,10 @@
 # The update's root install helper, run directly as root (as pkexec would start it), against small
 # packages made here: a good signed newer package is installed; a tampered one, one signed by another
 # key, an older version, the same version and another package's name are refused, each leaving the
-# installed version as it was; an older version goes in only with --allow-downgrade. The helper's own
-# copy is gone after every run. Skipped unless root, and when a package named ferroway is installed
+# installed version as it was; so is a newer one whose dependencies the system cannot meet, which
+# leaves the installed package configured and apt's view whole, with the reason in the helper's
+# output. An older version goes in only with --allow-downgrade. The helper's own copy is gone after
+# every run. Skipped unless root, and when a package named ferroway is installed
 # (the test installs and removes its own).
 set -euo pipefail
 helper=${1:?usage: $0 HELPER KEY_DIR}
@@ -28,12 +30,15 @@ fail() {
   exit 1
 }
 
-# make_deb NAME VERSION: a package with one harmless file; prints its path.
+# make_deb NAME VERSION [FIELD]: a package with one harmless file and the control field FIELD
+# ("Depends: x"); prints its path.
 make_deb() {
   local root="$work/root-$1-$2"
+  rm -rf "$root"
   mkdir -p "$root/DEBIAN" "$root/usr/share/ferroway-helper-test"
   printf 'Package: %s\nVersion: %s\nArchitecture: all\nMaintainer: Tests <tests@example.invalid>\nDescription: helper test\n' \
     "$1" "$2" >"$root/DEBIAN/control"
+  [ -z "${3:-}" ] || printf '%s\n' "$3" >>"$root/DEBIAN/control"
   echo "$1 $2" >"$root/usr/share/ferroway-helper-test/$1"
   dpkg-deb --root-owner-group --build "$root" "$work/$1_$2.deb" >/dev/null
   echo "$work/$1_$2.deb"
@@ -63,6 +68,19 @@ dpkg -i "$(make_deb ferroway 1.0.0)" >/dev/null
 good=$(make_deb ferroway 1.1.0)
 expect "a good package" "$(feed "$(sign "$good" "$keys/key.sec")" "$good")" 0 1.1.0
 [ "$(stat -c '%U %a' /var/cache/ferroway)" = "root 700" ] || fail "the helper's folder is not root's alone"
+
+# Dependencies the system cannot meet: a missing package, before unpacking or after, and a conflict
+# with an essential one (which only removing it would resolve). Nothing is unpacked.
+for field in "Depends: ferroway-helper-test-missing (>= 2)" "Pre-Depends: ferroway-helper-test-missing" \
+  "Conflicts: base-files" "Breaks: dpkg"; do
+  unmet=$(make_deb ferroway 1.2.0 "$field")
+  expect "$field" "$(feed "$(sign "$unmet" "$keys/key.sec")" "$unmet")" 1 1.1.0
+  status=$(dpkg-query -W -f '${Status}' ferroway)
+  [ "$status" = "install ok installed" ] || fail "$field: the installed package is left '$status'"
+  [ "$(cat /usr/share/ferroway-helper-test/ferroway)" = "ferroway 1.1.0" ] || fail "$field: its files were replaced"
+  apt-get check >/dev/null 2>&1 || fail "$field: apt-get check fails: $(apt-get check 2>&1 | tail -n3)"
+  grep -qF "${field#*: }" "$work/helper.err" || fail "$field: the helper's output does not give apt's reason"
+done
 
 tampered=$(make_deb ferroway 1.2.0)
 signature=$(sign "$tampered" "$keys/key.sec")

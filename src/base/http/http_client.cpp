@@ -71,9 +71,7 @@ struct Exchange {
   bool has_location = false;
 };
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  const size_t length = size * count;
+size_t read_header(Exchange& exchange, char* data, size_t length) {
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
     // A new answer begins (after a redirect or an interim 1xx): forget the previous one's headers.
@@ -108,15 +106,33 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
-  const size_t length = size * count;
+size_t read_body(Exchange& exchange, char* data, size_t length) {
   if (!exchange.outcome.head || length == 0) return length;
   if (exchange.receiver->on_chunk && !exchange.receiver->on_chunk(std::string_view(data, length))) {
     exchange.outcome.stopped = true;
     return 0;
   }
   return length;
+}
+
+// No exception may unwind through libcurl's C frames (its clean-up would be skipped): one thrown by a
+// receiver, or by an allocation, ends the transfer as a failure of the answer instead.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  try {
+    return read_header(exchange, data, size * count);
+  } catch (...) {
+    return 0;  // libcurl fails the transfer; get() answers it as a send or body failure
+  }
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  try {
+    return read_body(exchange, data, size * count);
+  } catch (...) {
+    return 0;  // libcurl fails the transfer; get() answers it as a send or body failure
+  }
 }
 
 // The origin of an absolute URL as scheme, host and port (the scheme's default port when none is

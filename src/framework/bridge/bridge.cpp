@@ -106,6 +106,8 @@ void Bridge::handle(PageMessage message, PageReply reply) {
   context.scope = std::move(*scope);
   context.resources = page->resources();
   context.page = std::move(page);
+  // The task takes the reply; a runner that refuses the task leaves this copy to answer.
+  PageReply if_refused = service->runner ? reply : PageReply();
   auto task = [fn = command->second, args = std::move(call->args), context = std::move(context),
                reply = std::move(reply), post_main = setup_.post_main]() mutable {
     // Commands answer errors as values; a stray exception still settles the call instead of
@@ -121,7 +123,8 @@ void Bridge::handle(PageMessage message, PageReply reply) {
     post_main([reply = std::move(reply), ok, text = std::move(text)] { reply(ok, text); });
   };
   if (service->runner) {
-    service->runner(std::move(task));
+    if (auto started = service->runner(std::move(task)); !started)
+      reject(if_refused, started.error().message);
   } else {
     setup_.spawn(std::move(task));
   }

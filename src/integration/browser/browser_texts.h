@@ -27,5 +27,10 @@ inline constexpr const char* kDownloadShow = "Mostrar en la carpeta";
 inline std::string download_failure_text(const std::string& name, const std::string& reason) {
   return name + ": " + reason;
 }
+// A finished download that could not take its name: why, and where the file was kept.
+inline std::string download_kept_text(const std::string& name, const std::string& reason,
+                                      const std::string& path) {
+  return download_failure_text(name, reason) + ". Se conservó en " + path;
+}
 
 }  // namespace ferroway::integration

@@ -1,5 +1,7 @@
 #include "integration/browser/download_name.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace ferroway::integration {
@@ -11,11 +13,26 @@ bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Drops C0 controls, DEL and the C1 controls.
+// The length of the invisible format control at text[at] that can make a name display as another
+// ("report", U+202E, "fdp.exe" shows as "reportexe.pdf"): the zero-width marks U+200B-U+200F, the
+// embeddings and overrides U+202A-U+202E and the isolates U+2066-U+2069, each three bytes in UTF-8.
+// 0 for anything else.
+std::size_t format_control_length(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xe2) return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const auto third = static_cast<unsigned char>(text[at + 2]);
+  const bool zero_width = second == 0x80 && third >= 0x8b && third <= 0x8f;
+  const bool embedding = second == 0x80 && third >= 0xaa && third <= 0xae;
+  const bool isolate = second == 0x81 && third >= 0xa6 && third <= 0xa9;
+  return zero_width || embedding || isolate ? 3 : 0;
+}
+
+// Drops C0 controls, DEL, the C1 controls and the direction and zero-width format controls.
 std::string without_controls(std::string_view text) {
   std::string kept;
   for (std::size_t i = 0; i < text.size();) {
-    if (const auto length = control_character_length(text, i); length != 0) {
+    if (const auto length = std::max(control_character_length(text, i), format_control_length(text, i));
+        length != 0) {
       i += length;
     } else {
       kept.push_back(text[i++]);

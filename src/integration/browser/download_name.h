@@ -16,7 +16,8 @@ inline constexpr const char* kFallbackDownloadName = "download";
 inline constexpr std::size_t kMaxDownloadNameBytes = 200;
 
 // suggested reduced to a name that stays inside the folder it is written to: only what follows the
-// last path separator, without control characters and without leading dots or white space, cut to
+// last path separator, without control characters (the direction and zero-width format controls
+// included) and without leading dots or white space, cut to
 // kMaxDownloadNameBytes (keeping a short extension); kFallbackDownloadName when nothing is left.
 std::string plain_file_name(std::string_view suggested);
 

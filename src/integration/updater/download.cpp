@@ -27,6 +27,21 @@ void write_progress(std::string& text, std::size_t length) {
   text.assign(R"({"event":"Progress","data":{"chunkLength":)").append(digits, end).append("}}");
 }
 
+// What a download reserves before any byte of the body has arrived: more than any package of this
+// program, and untouched pages cost no memory.
+constexpr std::uint64_t kUpfrontBytes = std::uint64_t{128} << 20;
+
+// Grows package to hold needed bytes, toward the announced size and at most doubling at a time: a
+// server that announces more than it sends costs no more than twice what it sent, and one that
+// announces the truth costs one copy at most.
+void make_room(std::string& package, std::size_t needed, const std::optional<std::uint64_t>& announced) {
+  if (needed <= package.capacity()) return;
+  std::uint64_t target = std::max<std::uint64_t>(needed, std::uint64_t{package.capacity()} * 2);
+  if (announced && *announced >= needed) target = std::min(target, *announced);
+  package.reserve(static_cast<std::size_t>(target));
+  prefer_huge_pages(package.data(), package.capacity());
+}
+
 bool has_accept(const http::HeaderPairs& headers) {
   return std::any_of(headers.begin(), headers.end(), [](const auto& pair) {
     std::string name = pair.first;
@@ -90,9 +105,10 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
     if (head.status < 200 || head.status > 299) return false;
     content_length = head.content_length;
     if (content_length && *content_length > max_bytes) return false;
-    // The announced size is reserved at once, so the package never needs a second copy.
+    // The announced size is only a claim: up to a bound of it is reserved at once, so a package of
+    // ordinary size never needs a second copy; the rest as bytes arrive.
     if (content_length) {
-      package.reserve(static_cast<std::size_t>(*content_length));
+      package.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*content_length, kUpfrontBytes)));
       prefer_huge_pages(package.data(), package.capacity());
     }
     return true;
@@ -105,6 +121,7 @@ Result<std::string> download_package(const UpdateOffer& offer, const DownloadArg
     }
     write_progress(message, chunk.size());
     progress(message);
+    make_room(package, package.size() + chunk.size(), content_length);
     package.append(chunk);
     return true;
   };

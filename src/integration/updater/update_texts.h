@@ -2,6 +2,7 @@
 
 // The texts the updater answers pages with. Pages see them verbatim, so code and tests share them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ inline constexpr std::string_view kDateFormat = "Failed to format date";
 // The URL parser's descriptions (ours; the parser itself only says yes or no).
 inline constexpr std::string_view kRelativeUrl = "relative URL without a base";
 inline constexpr std::string_view kInvalidUrl = "invalid URL";
+
+// A call the updater's threads could not take on.
+inline std::string too_many_calls(std::size_t running) {
+  return "too many updater calls are running (" + std::to_string(running) + "); try again when one has ended";
+}
+inline std::string no_thread(std::string_view reason) {
+  return "could not start the updater call: " + std::string(reason);
+}
 
 inline std::string missing_field(std::string_view key) {
   return "missing field `" + std::string(key) + "`";

@@ -151,7 +151,7 @@ framework::Service make_updater_service(const config::ShellConfig& config, const
   state->os = os;
   // Checks and downloads wait on the network: they run on the service's own threads.
   auto threads = std::make_shared<TaskThreads>(state->settings.stop);
-  service.runner = [threads](std::function<void()> task) { threads->run(std::move(task)); };
+  service.runner = [threads](std::function<void()> task) { return threads->run(std::move(task)); };
 
   service.commands["check"] = [state](const nlohmann::json& args, framework::CommandContext& context) {
     return check_command(*state, args, context);

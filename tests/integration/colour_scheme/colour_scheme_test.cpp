@@ -173,6 +173,36 @@ TEST_P(NoPreference, LeavesGtksOwnSettingUntilTheDesktopStatesOne) {
 
 INSTANTIATE_TEST_SUITE_P(ColourScheme, NoPreference, ::testing::Values("0", "none"));
 
+// Whoever owns the portal's name may answer anything: reads that answer no value leave GTK's own
+// setting standing, and GLib reports no misuse.
+TEST_F(ColourScheme, APortalThatAnswersNothingLeavesGtksOwnSetting) {
+  TempDir dir;
+  Child rogue({std::string(FERROWAY_BIN_DIR) + "/fake-settings-portal", kPortalName, "--answer", "empty"}, {},
+              dir.path / "rogue.out", dir.path / "rogue.err");
+  ASSERT_TRUE(testing::eventually(
+      [&] { return read_file(dir.path / "rogue.out").find("\"ready\":true") != std::string::npos; }, 30s))
+      << read_file(dir.path / "rogue.err");
+  int criticals = 0;
+  const guint handler = g_log_set_handler(
+      "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+        std::fprintf(stderr, "GLib: %s\n", message);
+        ++*static_cast<int*>(count);
+      },
+      &criticals);
+
+  gtk_prefers_dark();
+  follow();
+  ASSERT_TRUE(spin_until(
+      [&] { return read_file(dir.path / "rogue.out").find("\"call\":\"ReadOne\"") != std::string::npos; },
+      15s));
+  settle();
+  g_log_remove_handler("GLib", handler);
+  EXPECT_EQ(criticals, 0);
+  EXPECT_TRUE(shows("dark"));
+  EXPECT_EQ(heard(), json::array());
+}
+
 TEST_F(ColourScheme, WithoutAPortalGtksOwnSettingAnswers) {
   // A session bus with nothing on it and nothing it can start.
   TempDir dir;

@@ -2,10 +2,13 @@
 // implements org.freedesktop.impl.portal.Settings with one setting, org.freedesktop.appearance
 // color-scheme. Each call it receives is written to standard output as one JSON line; a line
 // {"ready":true} says the name is owned.
-//   fake-settings-portal NAME [--color-scheme N] [--then M]
+//   fake-settings-portal NAME [--color-scheme N] [--then M] [--answer empty]
 // --color-scheme: the value at start (default 2, light; "none" has no such setting);
 // --then: on SIGUSR1 the value becomes M (default 1, dark) and SettingChanged announces it;
 // on SIGUSR2 the current value is announced again, as desktops do when a setting is written unchanged.
+// --answer empty: instead, a misbehaving owner of the portal's own name (NAME is then
+// org.freedesktop.portal.Desktop): its org.freedesktop.portal.Settings answers Read and ReadOne with
+// no value at all.
 // Ends on SIGTERM or when its parent ends.
 #include <gio/gio.h>
 #include <glib-unix.h>
@@ -44,6 +47,18 @@ constexpr const char* kSettingsXml = R"(<node>
   </interface>
 </node>)";
 
+// What a misbehaving portal says it offers: reads that answer nothing.
+constexpr const char* kEmptyAnswersXml = R"(<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+    </method>
+    <method name="ReadOne">
+      <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+    </method>
+  </interface>
+</node>)";
+
 std::optional<guint32> value = 2;
 guint32 then = 1;
 GDBusConnection* connection = nullptr;
@@ -59,6 +74,12 @@ void announce() {
                                 g_variant_new("(ssv)", kNamespace, kKey, g_variant_new_uint32(*value)),
                                 nullptr);
   emit({{"announced", *value}});
+}
+
+void empty_answer(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                  GDBusMethodInvocation* invocation, gpointer) {
+  emit({{"call", method}});
+  g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 void method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -100,8 +121,11 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (argc < 2) return 2;
   const std::string name = argv[1];
+  bool empty_answers = false;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--color-scheme") == 0) {
+    if (std::strcmp(argv[i], "--answer") == 0) {
+      empty_answers = std::strcmp(argv[i + 1], "empty") == 0;
+    } else if (std::strcmp(argv[i], "--color-scheme") == 0) {
       value = std::strcmp(argv[i + 1], "none") == 0 ? std::nullopt
                                                     : std::optional<guint32>(std::stoul(argv[i + 1]));
     } else if (std::strcmp(argv[i], "--then") == 0) {
@@ -115,10 +139,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no session bus: %s\n", error->message);
     return 1;
   }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kSettingsXml, nullptr);
+  GDBusNodeInfo* node =
+      g_dbus_node_info_new_for_xml(empty_answers ? kEmptyAnswersXml : kSettingsXml, nullptr);
   static const GDBusInterfaceVTable vtable = {method_call, get_property, nullptr, {}};
-  g_dbus_connection_register_object(connection, kPath, node->interfaces[0], &vtable, nullptr, nullptr,
-                                    nullptr);
+  static const GDBusInterfaceVTable empty_vtable = {empty_answer, nullptr, nullptr, {}};
+  g_dbus_connection_register_object(connection, kPath, node->interfaces[0],
+                                    empty_answers ? &empty_vtable : &vtable, nullptr, nullptr, nullptr);
   g_bus_own_name_on_connection(
       connection, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
       +[](GDBusConnection*, const gchar*, gpointer) {

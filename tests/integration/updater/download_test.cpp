@@ -4,7 +4,14 @@
 #include "integration/updater/download.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "base/http/http_client.h"
 #include "integration/updater/check.h"
 #include "integration/updater/update_server.h"
 #include "integration/updater/update_texts.h"
@@ -58,6 +65,31 @@ class DownloadTest : public ::testing::Test {
 
   UpdateServer server;
   std::vector<json> messages;
+};
+
+// The descriptors this process holds open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// While it lives, the process's address space may grow by room and no more: a large reservation then
+// fails as it does on a system without the memory.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::uint64_t room) {
+    getrlimit(RLIMIT_AS, &saved_);
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit tight = saved_;
+    tight.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + room;
+    setrlimit(RLIMIT_AS, &tight);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+ private:
+  rlimit saved_{};
 };
 
 std::string package_of(size_t size) {
@@ -181,6 +213,51 @@ TEST_F(DownloadTest, PackagesBeyondTheBoundAreRefused) {
             "request or response body error for url (" + server.url("/chunked/p.bin") + ")");
   EXPECT_LE(progress_total(), 10'000u);
   EXPECT_TRUE(messages.empty() || events().back() != "Finished");
+}
+
+// An exception thrown while libcurl reads the answer (an allocation that fails, say) ends that
+// transfer as a failure: it never unwinds through libcurl, whose clean-up would be skipped and whose
+// connections would stay open.
+TEST_F(DownloadTest, AnExceptionInAReceiverEndsTheTransferAsAFailure) {
+  server.put("p.bin", package_of(300'000));
+  http::Request request;
+  request.url = server.url("/file/p.bin");
+  const std::size_t before = open_descriptors();
+  for (const bool in_head : {true, false}) {
+    SCOPED_TRACE(in_head ? "in the head" : "in the body");
+    http::Receiver receiver;
+    receiver.on_head = [&](const http::ResponseHead&) {
+      if (in_head) throw std::bad_alloc();
+      return true;
+    };
+    receiver.on_chunk = [](std::string_view) -> bool { throw std::bad_alloc(); };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      http::Outcome outcome;
+      ASSERT_NO_THROW(outcome = http::get(request, receiver));
+      ASSERT_TRUE(outcome.failure.has_value());
+      EXPECT_EQ(http::describe(*outcome.failure),
+                "request or response body error for url (" + request.url + ")");
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+// A server may announce any length up to the bound; what it sends is what is kept. Announcing 2 GiB
+// where the memory is not there fails that download with a text, like any body that breaks off.
+TEST_F(DownloadTest, AnAnnouncedLengthIsNotReservedAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves its own address space";
+#endif
+  server.put("p.bin", package_of(100'000));
+  const std::string route = "/announce/" + std::to_string(kMaxPackageBytes - 1) + "/p.bin";
+  Result<std::string> bytes = Error{"not run"};
+  {
+    AddressSpaceLimit limit(std::uint64_t{512} << 20);
+    ASSERT_NO_THROW(bytes = download(offer_for(route)));
+  }
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().message, "request or response body error for url (" + server.url(route) + ")");
+  EXPECT_EQ(progress_total(), 100'000u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ Routes (the first path segment decides):
   /file/NAME           the file NAME with a Content-Length
   /chunked/NAME        the file NAME in chunks, without a Content-Length
   /broken/NAME         announces the file's length plus 1000, sends half the file and hangs up
+  /announce/N/NAME      announces a length of N bytes, sends the file NAME and hangs up
   /slow/MS/NAME        waits MS milliseconds, then answers like /file/NAME
   /status/CODE         an empty answer with that status
   /redirect/N/REST     N redirects, then /REST
@@ -68,6 +69,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", str(len(body) + 1000))
                 self.end_headers()
                 self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+            elif kind == "announce":
+                self.send_response(200)
+                self.send_header("Content-Length", parts[1])
+                self.end_headers()
+                self.wfile.write(self.read(parts[2]))
                 self.wfile.flush()
                 self.close_connection = True
             elif kind == "slow":

@@ -91,6 +91,25 @@ TEST_F(Dispatch, TheCommandRunsOnAWorkerAndTheReplyOnTheMainThread) {
   EXPECT_TRUE(replied);
 }
 
+// A service whose own threads cannot take the call on (too many running, or the system will start no
+// more): that one call is rejected with the service's reason, and the command never runs.
+TEST_F(Dispatch, ACallItsServiceCannotTakeOnIsRejectedWithItsReason) {
+  bool ran = false;
+  Service busy;
+  busy.name = "busy";
+  busy.commands["go"] = [&ran](const json&, CommandContext&) -> CommandResult {
+    ran = true;
+    return json();
+  };
+  busy.runner = [](std::function<void()>) -> Result<void> { return Error{"no thread for it"}; };
+  services["busy"] = std::move(busy);
+  const auto refused = call("plugin:busy|go");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "no thread for it");
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(workers.empty());
+}
+
 TEST_F(Dispatch, RefusalsNeverReachAWorker) {
   bool replied = false;
   bridge->handle(

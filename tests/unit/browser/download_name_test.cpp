@@ -27,6 +27,14 @@ TEST(PlainFileName, KeepsOnlyAPlainNameInsideTheFolder) {
       {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},  // é stays
       {"bad\xff.txt", "bad.txt"},              // not UTF-8: ASCII only
       {"", "download"},
+      // Direction and zero-width controls, which make a name display as another.
+      {"report\u202Efdp.exe", "reportfdp.exe"},
+      {"\u202Ax\u202By\u202Cz\u202Dw.txt", "xyzw.txt"},
+      {"a\u2066b\u2067c\u2068d\u2069.txt", "abcd.txt"},
+      {"z\u200Bw\u200Cj\u200Dl\u200Er\u200F.txt", "zwjlr.txt"},
+      {"\u200B.bashrc", "bashrc"},
+      // Their neighbours are ordinary text: a hyphen, a paragraph separator, a superscript zero.
+      {"a\u2010b\u2029c\u2070.txt", "a\u2010b\u2029c\u2070.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(plain_file_name(c.suggested), c.plain) << c.suggested;
 }

@@ -22,32 +22,49 @@ Error system_error(const std::string& what) {
   return Error{what + ": " + std::strerror(errno)};
 }
 
-// Runs argv (an absolute program path, no PATH search) with an empty environment and no input;
-// answers its status and what it printed.
+// Runs argv (an absolute program path, no PATH search) with a bare environment and no input; answers
+// its status and what it printed (its errors too when asked).
 struct Ran {
   int status = -1;
   std::string out;
+  std::string errors;
 };
-Result<Ran> run_program(const std::vector<std::string>& argv) {
+enum class Errors { dropped, kept };
+Result<Ran> run_program(const std::vector<std::string>& argv, Errors errors = Errors::dropped) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  char* env[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+  // No package's maintainer script may wait for an answer nobody can give.
+  char* env[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"),
+                 const_cast<char*>("DEBIAN_FRONTEND=noninteractive"), nullptr};
   gchar* out = nullptr;
+  gchar* err = nullptr;
   gint wait_status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, args.data(), env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out, nullptr,
-                    &wait_status, &error)) {
+  const bool keep_errors = errors == Errors::kept;
+  if (!g_spawn_sync(nullptr, args.data(), env, keep_errors ? G_SPAWN_DEFAULT : G_SPAWN_STDERR_TO_DEV_NULL,
+                    nullptr, nullptr, &out, keep_errors ? &err : nullptr, &wait_status, &error)) {
     Error failed{error ? error->message : "failed to start " + argv[0]};
     if (error) g_error_free(error);
     return failed;
   }
   Ran ran;
   ran.out = out ? out : "";
+  ran.errors = err ? err : "";
   g_free(out);
+  g_free(err);
   ran.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128;
   while (!ran.out.empty() && (ran.out.back() == '\n' || ran.out.back() == '\r')) ran.out.pop_back();
   return ran;
+}
+
+// The end of a tool's output, enough to carry its reason into the shell's log.
+std::string last_lines(std::string text) {
+  constexpr std::size_t kKeptBytes = 4096;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() <= kKeptBytes) return text;
+  const std::size_t newline = text.find('\n', text.size() - kKeptBytes);
+  return text.substr(newline == std::string::npos ? text.size() - kKeptBytes : newline + 1);
 }
 
 // The folder the package is written to: a new one inside work_root, which must be a directory owned
@@ -111,10 +128,24 @@ Result<void> install(const HelperSettings& settings, bool allow_downgrade, const
   if (compared->status != 0) {
     return Error{"version " + version->out + " may not replace the installed " + installed->out};
   }
-  // 4. The install itself.
-  auto ran = run_program({settings.dpkg, "-i", file.string()});
+  // 4. The install itself, through apt: it resolves the package's dependencies, conflicts and breaks
+  //    against the system before anything is unpacked, and refuses as a whole when they cannot be met
+  //    (dpkg -i would unpack over the installed program and leave it unconfigured). It fetches what
+  //    the package newly needs from the system's sources, and never removes a package to make room.
+  std::vector<std::string> command{settings.apt_get, "install",     "--yes",
+                                   "--quiet",        "--no-remove", "--no-install-recommends"};
+  // Plain output for the log, and a wait for the lock an upgrade the system runs by itself may hold.
+  for (const char* option : {"Dpkg::Use-Pty=0", "DPkg::Lock::Timeout=60"}) {
+    command.emplace_back("-o");
+    command.emplace_back(option);
+  }
+  if (allow_downgrade) command.emplace_back("--allow-downgrades");
+  command.push_back(file.string());
+  auto ran = run_program(command, Errors::kept);
   if (!ran) return ran.error();
-  if (ran->status != 0) return Error{"dpkg could not install the package"};
+  if (ran->status != 0) {
+    return Error{"apt could not install the package:\n" + last_lines(ran->out + "\n" + ran->errors)};
+  }
   return {};
 }
 

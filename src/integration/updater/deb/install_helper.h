@@ -6,7 +6,9 @@
 // everything again itself (the shell runs as the user, so nothing it says is trusted): the minisign
 // signature under the key built into the helper, the package's name, and that its version is newer
 // than the installed one (or, with --allow-downgrade, different from it). Only then does it install
-// the package with /usr/bin/dpkg -i from a root-only folder, and removes its copy afterwards.
+// the package from a root-only folder with /usr/bin/apt-get, which refuses, changing nothing, a
+// package whose dependencies the system cannot meet; it removes its copy afterwards. apt's reason for
+// a refusal goes to standard error, which pkexec hands on to the shell's log.
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,7 @@ struct HelperSettings {
   std::string public_key;  // Base64 of the minisign public-key file, built into the helper
   std::string package_name = "ferroway";
   std::filesystem::path work_root = "/var/cache/ferroway";  // made root-only; a new folder per install
+  std::string apt_get = "/usr/bin/apt-get";
   std::string dpkg = "/usr/bin/dpkg";
   std::string dpkg_deb = "/usr/bin/dpkg-deb";
   std::string dpkg_query = "/usr/bin/dpkg-query";

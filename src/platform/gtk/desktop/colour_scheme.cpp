@@ -121,7 +121,9 @@ void DesktopColourScheme::read(const char* method) {
   };
   g_dbus_connection_call(
       bus_, kDesktopPortalName, kDesktopPortalPath, kSettings, method,
-      g_variant_new("(ss)", kNamespace, kKey), nullptr, G_DBUS_CALL_FLAGS_NONE, kReadTimeoutMs, cancellable_,
+      // Both answer one variant; any other answer is an error here, never a value read blind.
+      g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kReadTimeoutMs,
+      cancellable_,
       +[](GObject* bus, GAsyncResult* result, gpointer data) {
         const Asked asked = *static_cast<Asked*>(data);
         delete static_cast<Asked*>(data);

@@ -54,6 +54,11 @@ void DownloadNotices::failed(const std::string& name, const std::string& reason)
       {integration::kDownloadFailed, integration::download_failure_text(name, reason), "transfer.error", {}});
 }
 
+void DownloadNotices::kept(const std::string& name, const std::string& path, const std::string& reason) {
+  send({integration::kDownloadFailed, integration::download_kept_text(name, reason, path), "transfer.error",
+        path});
+}
+
 bool DownloadNotices::connect() {
   if (bus_ && !g_dbus_connection_is_closed(bus_)) return true;
   if (bus_) {  // the bus went away: connect again

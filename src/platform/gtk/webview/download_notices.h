@@ -25,6 +25,8 @@ class DownloadNotices : public std::enable_shared_from_this<DownloadNotices> {
   // name: the file's name as stored; path: where it is.
   void finished(const std::string& name, const std::string& path);
   void failed(const std::string& name, const std::string& reason);
+  // Complete, but it could not take its own name: kept at path, which the default action shows.
+  void kept(const std::string& name, const std::string& path, const std::string& reason);
 
  private:
   struct Notice {

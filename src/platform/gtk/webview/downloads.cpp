@@ -14,13 +14,13 @@
 #include "integration/browser/browser_texts.h"
 #include "integration/browser/download_name.h"
 #include "platform/gtk/webview/download_notices.h"
+#include "platform/gtk/webview/download_placing.h"
 
 namespace ferroway::platform::gtk {
 namespace {
 
 constexpr const char* kDownloadsKey = "ferroway-downloads";
 constexpr const char* kDownloadKey = "ferroway-download";
-constexpr int kMaxNumberedNames = 10'000;
 
 struct Download {
   std::shared_ptr<DownloadNotices> notices;
@@ -49,31 +49,6 @@ std::string name_from_request(WebKitDownload* download) {
   const std::string name = integration::plain_file_name(unescaped ? unescaped : path);
   g_free(unescaped);
   return name;
-}
-
-// Renames temp to the first free name of name, "name (1)", ... in folder, never replacing a file;
-// the path it got, or the reason it could not.
-std::optional<std::string> move_into_place(const std::string& temp, const std::string& folder,
-                                           const std::string& name, std::string& reason) {
-  for (int n = 0; n < kMaxNumberedNames; ++n) {
-    const std::string target = folder + "/" + integration::numbered_name(name, n);
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) {
-      reason = errno_text(errno);
-      return std::nullopt;
-    }
-    // A file system without no-replace renames: a hard link fails the same way on a taken name.
-    if (link(temp.c_str(), target.c_str()) == 0) {
-      g_unlink(temp.c_str());
-      return target;
-    }
-    if (errno == EEXIST) continue;
-    reason = errno_text(errno);
-    return std::nullopt;
-  }
-  reason = errno_text(EEXIST);
-  return std::nullopt;
 }
 
 void fail(Download* d, const std::string& reason) {
@@ -126,12 +101,15 @@ void on_finished(WebKitDownload* download, gpointer) {
   Download* d = download_of(download);
   if (!d || d->failed || d->temp_path.empty()) return;
   gchar* folder = g_path_get_dirname(d->temp_path.c_str());
-  std::string reason;
-  const auto path = move_into_place(d->temp_path, folder, d->name, reason);
+  const PlacedDownload placed = place_download(d->temp_path, folder, d->name);
   g_free(folder);
-  if (!path) return fail(d, reason);
-  gchar* base = g_path_get_basename(path->c_str());
-  d->notices->finished(base, *path);
+  if (!placed.in_place) {
+    // The file is complete: it stays where it is, and the user is told where.
+    d->failed = true;
+    return d->notices->kept(d->name, placed.path, placed.reason);
+  }
+  gchar* base = g_path_get_basename(placed.path.c_str());
+  d->notices->finished(base, placed.path);
   g_free(base);
 }
 
