@@ -50,15 +50,16 @@ class DesktopProxy : public ::testing::Test {
     return "https://localhost:" + std::to_string(server.port()) + path;
   }
 
-  // The desktop's proxy mode, and for "manual" the HTTP proxy both schemes go through. Loopback is not
-  // among the hosts that bypass it.
-  void set_desktop_proxy(const std::string& mode, int port = 0) const {
+  // The desktop's proxy mode, and for "manual" the proxy on loopback both schemes go through: an HTTP
+  // proxy, or with groups {"socks"} a SOCKS proxy. Loopback is not among the hosts that bypass it.
+  void set_desktop_proxy(const std::string& mode, int port = 0,
+                         std::initializer_list<const char*> groups = {"http", "https"}) const {
     const fs::path folder = config.path / "glib-2.0" / "settings";
     fs::create_directories(folder);
     std::ofstream keyfile(folder / "keyfile");
     keyfile << "[system/proxy]\nmode='" << mode << "'\nignore-hosts=@as []\n";
-    for (const char* scheme : {"http", "https"}) {
-      keyfile << "\n[system/proxy/" << scheme << "]\nhost='127.0.0.1'\nport=" << port << "\n";
+    for (const char* group : groups) {
+      keyfile << "\n[system/proxy/" << group << "]\nhost='127.0.0.1'\nport=" << port << "\n";
     }
   }
 
@@ -115,6 +116,17 @@ TEST_F(DesktopProxy, CheckAndDownloadFollowTheDesktopsSettingUnlessThePageNamesA
   set_desktop_proxy("manual", ferroway::testing::free_port());
   EXPECT_EQ(check_and_download(), "error sending request for url (" + url("/m/manifest.json") + ")\nexit 1");
   EXPECT_EQ(server.requests().size(), 6u);
+}
+
+// GNOME names a SOCKS proxy as each version it may speak, SOCKS5 first; the first is taken.
+TEST_F(DesktopProxy, DesktopsSocksProxyCarriesTheCheckAndDownload) {
+  ProxyProcess desktop_proxy("microsocks");
+  set_desktop_proxy("manual", desktop_proxy.port(), {"socks"});
+  EXPECT_TRUE(check_and_download().ends_with("package " + std::to_string(package.size()) + " bytes\n"))
+      << last_errors;
+  // The proxy resolves the server's name, as it does for the web view.
+  EXPECT_EQ(count(desktop_proxy.output(), "localhost:" + std::to_string(server.port())), 2u)
+      << desktop_proxy.output();
 }
 
 }  // namespace
