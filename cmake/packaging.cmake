@@ -60,8 +60,9 @@ icon, the Control+K command palette, ferroway: deep links, notifications and\n\
 signed self-updates.")
 # Dependencies come from the libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# gdbus, which the desktop entry's actions run.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libglib2.0-bin)
+# gdbus, which the desktop entry's actions run; GIO's proxy modules (loaded, not linked), which read the
+# desktop's proxy settings for the updater.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-bin, glib-networking")
 # The self-update installs the new package through pkexec and its helper; spell-checking needs a
 # dictionary (any language's will do; English when none is installed); H.264, AAC and AV1 video need
 # the engine's decoders beyond its own dependencies.

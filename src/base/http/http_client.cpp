@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/http/desktop_proxy.h"
+
 namespace ferroway::http {
 namespace {
 
@@ -60,6 +62,45 @@ bool supported_proxy_scheme(std::string_view proxy) {
   const std::string scheme = lower(proxy.substr(0, colon));
   return scheme == "http" || scheme == "https" || scheme == "socks4" || scheme == "socks4a" ||
          scheme == "socks5" || scheme == "socks5h";
+}
+
+// The proxy libcurl is given for one URL ("" to go direct) and the hosts that bypass it.
+struct ProxyChoice {
+  std::string proxy;
+  std::string no_proxy;
+};
+
+// The first of the desktop's answers libcurl can use; none when it named only others.
+std::optional<std::string> usable_desktop_proxy(const std::vector<std::string>& answers) {
+  for (const auto& answer : answers) {
+    if (lower(answer) == "direct://") return std::string();
+    if (!supported_proxy_scheme(answer)) continue;
+    // The web view hands host names to a SOCKS5 proxy to resolve; libcurl does so for socks5h only.
+    if (lower(answer.substr(0, 9)) == "socks5://") return "socks5h://" + answer.substr(9);
+    return answer;
+  }
+  return std::nullopt;
+}
+
+// The proxy for one URL of the exchange: the request's own; else the desktop's; else, when the desktop
+// has no answer, the environment's. None when the desktop names only proxies that cannot be used.
+std::optional<ProxyChoice> choose_proxy(const Request& request, const std::string& url) {
+  if (request.proxy) return ProxyChoice{*request.proxy, ""};
+  const std::vector<std::string> answers = desktop_proxies(url);
+  if (!answers.empty()) {
+    auto proxy = usable_desktop_proxy(answers);
+    if (!proxy) return std::nullopt;
+    return ProxyChoice{std::move(*proxy), ""};
+  }
+  // libcurl reads only some of these variables itself (never upper-case HTTP_PROXY), so the choice is
+  // made here.
+  ProxyChoice choice;
+  const bool https = lower(url.substr(0, 6)) == "https:";
+  const char* chosen = https ? env("HTTPS_PROXY", "https_proxy") : env("HTTP_PROXY", "http_proxy");
+  if (chosen == nullptr) chosen = env("ALL_PROXY", "all_proxy");
+  if (chosen != nullptr) choice.proxy = chosen;
+  if (const char* skip = env("NO_PROXY", "no_proxy")) choice.no_proxy = skip;
+  return choice;
 }
 
 // The exchange's state, shared with libcurl's callbacks.
@@ -230,20 +271,8 @@ Outcome get(const Request& request, const Receiver& receiver) {
   exchange.curl = curl.get();
   CURL* c = curl.get();
 
-  // Proxy: the caller's, or the environment's for the request's scheme. libcurl reads only some of
-  // these variables itself (never upper-case HTTP_PROXY), so the choice is made here.
-  std::string proxy;
-  std::string no_proxy;
-  if (request.proxy) {
-    if (!supported_proxy_scheme(*request.proxy)) return fail(FailureKind::builder, "");
-    proxy = *request.proxy;
-  } else {
-    const bool https = lower(request.url.substr(0, 6)) == "https:";
-    const char* chosen = https ? env("HTTPS_PROXY", "https_proxy") : env("HTTP_PROXY", "http_proxy");
-    if (chosen == nullptr) chosen = env("ALL_PROXY", "all_proxy");
-    if (chosen != nullptr) proxy = chosen;
-    if (const char* skip = env("NO_PROXY", "no_proxy")) no_proxy = skip;
-  }
+  // The proxy is chosen for each URL of the exchange (see choose_proxy); the caller's must be usable.
+  if (request.proxy && !supported_proxy_scheme(*request.proxy)) return fail(FailureKind::builder, "");
 
   curl_slist* raw_headers = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -264,8 +293,6 @@ Outcome get(const Request& request, const Receiver& receiver) {
   set_up = set_up && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   set_up = set_up && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 64L * 1024) == CURLE_OK;
   set_up = set_up && curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
-  set_up = set_up && curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK;
   if (!request.user_agent.empty()) {
     set_up = set_up && curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str()) == CURLE_OK;
   }
@@ -311,6 +338,11 @@ Outcome get(const Request& request, const Receiver& receiver) {
   CURLcode code = CURLE_OK;
   for (long redirects = 0;; ++redirects) {
     if (curl_easy_setopt(c, CURLOPT_URL, url.c_str()) != CURLE_OK) return fail(FailureKind::builder, "");
+    const auto proxy = choose_proxy(request, url);
+    if (!proxy || curl_easy_setopt(c, CURLOPT_PROXY, proxy->proxy.c_str()) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_NOPROXY, proxy->no_proxy.c_str()) != CURLE_OK) {
+      return fail(FailureKind::builder, "");
+    }
     if (deadline) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();

@@ -24,8 +24,10 @@ struct Request {
   HeaderPairs headers;  // sent in this order; a repeated name is sent repeatedly
   std::string user_agent;
   std::optional<std::chrono::milliseconds> timeout;  // the whole exchange, body included
-  // A proxy URL (http, https, socks4, socks4a, socks5, socks5h). Without it the proxy comes from the
-  // environment: HTTP_PROXY / HTTPS_PROXY / ALL_PROXY and NO_PROXY, in upper or lower case.
+  // A proxy URL (http, https, socks4, socks4a, socks5, socks5h). Without it each URL's proxy comes from
+  // the desktop (desktop_proxies(): "direct://" goes direct; an answer naming only proxies of other
+  // kinds fails as a bad proxy does), and only when the desktop has no answer from the environment:
+  // HTTP_PROXY / HTTPS_PROXY / ALL_PROXY and NO_PROXY, in upper or lower case.
   std::optional<std::string> proxy;
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
