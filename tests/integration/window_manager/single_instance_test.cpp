@@ -121,6 +121,21 @@ TEST_F(ShellUnderMutter, ALinkGivenToASecondStartIsOpenedInTheRunningWindow) {
   EXPECT_FALSE(requested("/billing/x"));
 }
 
+// Two starts at once both find the name free before they build; the one that loses the claim still
+// hands over before its window exists, and ends.
+TEST_F(ShellUnderMutter, TwoStartsAtOnceLeaveOneWindow) {
+  ShellProcess first, second;
+  first.start(app_url(), panel_url());
+  second.start(app_url(), panel_url());
+  ASSERT_TRUE(eventually([&] { return first.child->status() || second.child->status(); }, 60s))
+      << first.stderr_text() << second.stderr_text();
+  ShellProcess& ended = first.child->status() ? first : second;
+  ShellProcess& runs = first.child->status() ? second : first;
+  EXPECT_EQ(ended.child->status(), 0) << ended.stderr_text();
+  EXPECT_TRUE(eventually([&] { return view.clients_of(runs.child->pid()) == 1; })) << runs.stderr_text();
+  EXPECT_FALSE(runs.child->status().has_value());
+}
+
 TEST_F(ShellUnderMutter, ControlKBringsTheWindowWithTheKeyPressTime) {
   start_running();
   focus_other();
