@@ -51,10 +51,9 @@ int run_shell(const RunOptions& options, int argc, char** argv) {
   integration::DesktopOs os = integration::create_desktop_os();
   // A later copy hands over and ends here, before the display, the configuration and the engine; a
   // copy that loses a race for the name still hands over in setup.
-  if (auto starts = hand_over_to_running_copy(os.app_instance.get(), argc, argv); !starts)
-    return fail("Failed to setup app: " + starts.error().message);
-  else if (!*starts)
-    return 0;
+  const auto starts = hand_over_to_running_copy(os.app_instance.get(), argc, argv);
+  if (!starts) return fail("Failed to setup app: " + starts.error().message);
+  if (!*starts) return 0;
 
   // 2. The identity script, handed to the setup step.
   std::string script = identity_script(builtin_container_identity());
