@@ -14,6 +14,12 @@ function(ferroway_gtest name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Test files share GoogleTest, JSON and the engine's headers and their instantiations: compiled in
+  # batches they take about half the time at -O3. A file whose file-local names clash with a neighbour's
+  # is kept out with the source property SKIP_UNITY_BUILD_INCLUSION.
+  if(FERROWAY_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   # Integration tests each get a display and a session bus of their own (see tests/CMakeLists.txt).

@@ -1,15 +1,17 @@
-# Install rules and the Debian package (CPack). `bash scripts/package` builds the package from a Release
-# build marked FERROWAY_PACKAGE_KIND=deb; the rules are harmless in other builds.
-if(NOT TARGET ferroway)
+# Install rules and the Debian package (CPack). `bash scripts/package` packages the main build's
+# Debian program (deb/ferroway, marked "deb"); the rules are harmless in other builds.
+if(NOT TARGET ferroway-deb)
   return()
 endif()
+# Packaging builds only what it installs, not the whole tree with its tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 include(GNUInstallDirs)
 set(FERROWAY_APP_ID "com.balvek.ferroway")
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
-install(TARGETS ferroway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ferroway-deb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The self-update's root install helper, and the polkit action that lets pkexec start it (the helper's
 # path there must match kInstallHelperPath).
 install(TARGETS ferroway-install-update RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ferroway)

@@ -13,6 +13,7 @@
 #include "integration/opener/opener_service.h"
 #include "integration/updater/updater_service.h"
 #include "shell/desktop_url_policy.h"
+#include "shell/early_hand_over.h"
 #include "shell/identity.h"
 #include "shell/local_assets.h"
 #include "shell/setup.h"
@@ -46,13 +47,19 @@ int run_shell(const RunOptions& options, int argc, char** argv) {
     return fail(valid.error().message);
   }
 
+  // The services reach the operating system through the platform's implementations of their seams.
+  integration::DesktopOs os = integration::create_desktop_os();
+  // A later copy hands over and ends here, before the display, the configuration and the engine; a
+  // copy that loses a race for the name still hands over in setup.
+  const auto starts = hand_over_to_running_copy(os.app_instance.get(), argc, argv);
+  if (!starts) return fail("Failed to setup app: " + starts.error().message);
+  if (!*starts) return 0;
+
   // 2. The identity script, handed to the setup step.
   std::string script = identity_script(builtin_container_identity());
 
   // 3.-5. The builder with its defaults, the five services in order, the setup step.
   framework::AppBuilder builder;
-  // The services reach the operating system through the platform's implementations of their seams.
-  integration::DesktopOs os = integration::create_desktop_os();
   // The deep-link service looks for a link among the arguments.
   os.arguments.assign(argv, argv + argc);
   const auto with_os = [&os](auto make) {

@@ -1,6 +1,6 @@
 #include "framework/bridge/app_bridge.h"
 
-#include "config/build_settings.h"
+#include "config/package_kind.h"
 #include "framework/bridge/acl.h"
 #include "framework/bridge/core/core_services.h"
 
@@ -28,7 +28,7 @@ std::unique_ptr<Bridge> attach_bridge(App& app, std::shared_ptr<BridgeHost> host
   info.version = bundle.config.identity.version;
   info.identifier = bundle.config.identity.identifier;
   info.framework_version = kFrameworkVersion;
-  info.bundle_type = build::kPackageKind;
+  info.bundle_type = build::package_kind();
   add_core_services(*bridge, info);
 
   Bridge* raw = bridge.get();

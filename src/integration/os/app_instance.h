@@ -29,6 +29,9 @@ enum class Claim {
 class AppInstance {
  public:
   virtual ~AppInstance() = default;
+  // Before the display, the configuration and the engine: whether a copy of this user owns identifier
+  // now. Fails when no session bus can be reached.
+  virtual Result<bool> running_elsewhere(const std::string& identifier) = 0;
   // Main thread, before any window exists: starts serving requests to identifier, then claims it.
   // Each request from a program of this user reaches on_request on the main thread, which answers
   // whether it knew what to do (an unknown action is refused to the caller); requests of other users

@@ -1,6 +1,6 @@
 #include "integration/updater/packaging_kind.h"
 
-#include "config/build_settings.h"
+#include "config/package_kind.h"
 
 namespace ferroway::integration::updater {
 
@@ -15,7 +15,7 @@ PackagingKind packaging_kind_from_marker(std::string_view marker) {
 }
 
 PackagingKind builtin_packaging_kind() {
-  return packaging_kind_from_marker(build::kPackageKind);
+  return packaging_kind_from_marker(build::package_kind());
 }
 
 std::optional<std::string_view> installer_name(PackagingKind kind) {

@@ -36,10 +36,13 @@ class ShellUnderMutter : public UnderMutter {
         << running.stderr_text();
     ASSERT_TRUE(eventually([&] { return (window = view.client_of(running.child->pid())).has_value(); }));
   }
-  // Starts a second copy and watches the window manager's client list until it ends.
+  // A copy that hands over ends in well under a second; one that waits out its own bus call's 10 s
+  // time-out, or builds and runs a shell of its own, is still going when this has passed.
+  static constexpr auto kHangGuard = 5s;
+  // Starts a second copy and watches the window manager's client list until it ends, or for the hang
+  // guard at most (then it has no status).
   struct SecondRun {
     std::optional<int> status;
-    std::chrono::milliseconds took{};
     int most_windows = 0;
     std::string out, err;
   };
@@ -51,12 +54,10 @@ class ShellUnderMutter : public UnderMutter {
     const auto began = std::chrono::steady_clock::now();
     second.start(app_url(), panel_url());
     SecondRun run;
-    while (!second.child->status() && std::chrono::steady_clock::now() - began < 90s) {
+    while (!second.child->status() && std::chrono::steady_clock::now() - began < kHangGuard) {
       run.most_windows = std::max(run.most_windows, view.clients_of(second.child->pid()));
       std::this_thread::sleep_for(5ms);
     }
-    run.took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     run.status = second.child->status();
     run.out = read_file(second.dir.path / "shell.out");
     run.err = second.stderr_text();
@@ -79,7 +80,6 @@ TEST_F(ShellUnderMutter, ASecondStartEndsAtOnceAndTheRunningWindowComesForward) 
 
   const SecondRun second = second_copy({});
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_LT(second.took, 1s);
   EXPECT_EQ(second.most_windows, 0);
   EXPECT_EQ(second.out + second.err, "");
   EXPECT_TRUE(eventually([&] { return running_is_active(); }));
@@ -119,6 +119,21 @@ TEST_F(ShellUnderMutter, ALinkGivenToASecondStartIsOpenedInTheRunningWindow) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(server.requests_for("/app"), loads);
   EXPECT_FALSE(requested("/billing/x"));
+}
+
+// Two starts at once both find the name free before they build; the one that loses the claim still
+// hands over before its window exists, and ends.
+TEST_F(ShellUnderMutter, TwoStartsAtOnceLeaveOneWindow) {
+  ShellProcess first, second;
+  first.start(app_url(), panel_url());
+  second.start(app_url(), panel_url());
+  ASSERT_TRUE(eventually([&] { return first.child->status() || second.child->status(); }, 60s))
+      << first.stderr_text() << second.stderr_text();
+  ShellProcess& ended = first.child->status() ? first : second;
+  ShellProcess& runs = first.child->status() ? second : first;
+  EXPECT_EQ(ended.child->status(), 0) << ended.stderr_text();
+  EXPECT_TRUE(eventually([&] { return view.clients_of(runs.child->pid()) == 1; })) << runs.stderr_text();
+  EXPECT_FALSE(runs.child->status().has_value());
 }
 
 TEST_F(ShellUnderMutter, ControlKBringsTheWindowWithTheKeyPressTime) {

@@ -113,6 +113,13 @@ class DbusAppInstance final : public integration::AppInstance {
     g_clear_object(&bus_);
   }
 
+  Result<bool> running_elsewhere(const std::string& identifier) override {
+    if (!g_dbus_is_name(identifier.c_str())) return Error{"not a bus name: " + identifier};
+    if (auto connected = connection(); !connected) return connected.error();
+    // One call answers both: an unowned name has no user, and another user's copy is not ours to steer.
+    return user_of(bus_, identifier) == static_cast<guint32>(getuid());
+  }
+
   Result<integration::Claim> claim(const std::string& identifier, RequestHandler on_request) override {
     if (!g_dbus_is_name(identifier.c_str())) return Error{"not a bus name: " + identifier};
     if (auto connected = connection(); !connected) return connected.error();
@@ -174,7 +181,8 @@ class DbusAppInstance final : public integration::AppInstance {
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
     g_object_unref(bus);
     // The running copy has come forward (and ended the start-up with it); end it here too, for a
-    // launcher that waits on this process's id.
+    // launcher that waits on this process's id, where this copy has a display open (none has been
+    // opened when the hand-over comes first, and then this does nothing).
     if (!startup_id_.empty()) gdk_notify_startup_complete_with_id(startup_id_.c_str());
     if (!answer) return Error{take_error(error)};
     g_variant_unref(answer);
