@@ -331,8 +331,9 @@ Outcome get(const Request& request, const Receiver& receiver) {
 
   // The time-out covers the whole exchange, redirects included.
   using Clock = std::chrono::steady_clock;
-  const std::optional<Clock::time_point> deadline =
-      request.timeout ? std::optional<Clock::time_point>(Clock::now() + *request.timeout) : std::nullopt;
+  // A flag beside a plain time point: GCC's optimiser takes an optional time point for uninitialised.
+  const bool timed = request.timeout.has_value();
+  const Clock::time_point deadline = timed ? Clock::now() + *request.timeout : Clock::time_point{};
   const std::string first_origin = origin_of(request.url);
   std::string url = request.url;
   CURLcode code = CURLE_OK;
@@ -343,9 +344,9 @@ Outcome get(const Request& request, const Receiver& receiver) {
         curl_easy_setopt(c, CURLOPT_NOPROXY, proxy->no_proxy.c_str()) != CURLE_OK) {
       return fail(FailureKind::builder, "");
     }
-    if (deadline) {
+    if (timed) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       // libcurl reads 0 as "no limit"; a spent time-out allows nothing.
       (void)curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
     }

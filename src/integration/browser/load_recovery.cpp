@@ -2,38 +2,13 @@
 
 #include <algorithm>
 
+#include "base/markup_escape.h"
+
 namespace ferroway::integration {
 namespace {
 
 constexpr std::chrono::milliseconds kFirstRetry{3000};
 constexpr std::chrono::milliseconds kLongestRetry{60000};
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 constexpr const char* kRetry = "Reintentar";
 constexpr const char* kRetriesAlone = " Se volverá a intentar automáticamente.";
@@ -77,7 +52,7 @@ std::string recovery_html(const RecoveryPage& page, const std::string& url) {
   return "<!doctype html><html lang=es><head><meta charset=utf-8>"
          "<meta http-equiv=Content-Security-Policy content=\"default-src 'none'; style-src 'unsafe-inline'\">"
          "<title>" +
-         escaped(page.title) +
+         escape_markup(page.title) +
          "</title><style>"
          "html{color-scheme:light dark}"
          "body{font:15px system-ui,sans-serif;margin:0;height:100vh;display:flex;align-items:center;"
@@ -89,8 +64,8 @@ std::string recovery_html(const RecoveryPage& page, const std::string& url) {
          "text-decoration:none;font-weight:600}"
          "a:focus-visible{outline:3px solid #93c5fd;outline-offset:2px}"
          "</style></head><body><main><h1>" +
-         escaped(page.title) + "</h1><p>" + escaped(page.detail) + "</p><a id=retry href=\"" + escaped(url) +
-         "\">" + escaped(page.button) + "</a></main></body></html>";
+         escape_markup(page.title) + "</h1><p>" + escape_markup(page.detail) + "</p><a id=retry href=\"" +
+         escape_markup(url) + "\">" + escape_markup(page.button) + "</a></main></body></html>";
 }
 
 std::chrono::milliseconds retry_delay(unsigned attempt) {

@@ -1,44 +1,18 @@
 #include "integration/notification/toast_document.h"
 
+#include "base/markup_escape.h"
 #include "integration/notification/toast_sound.h"
 
 namespace ferroway::integration {
-
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string toast_document(const Toast& toast, int windows_major) {
   const char* template_name = windows_major > 6 ? "ToastGeneric" : "ToastText04";
   std::string xml = "<toast duration=\"short\">\n";
   xml += "  <visual>\n";
   xml += "    <binding template=\"" + std::string(template_name) + "\">\n";
-  xml += "      <text id=\"1\">" + xml_escape(toast.title) + "</text>\n";
+  xml += "      <text id=\"1\">" + escape_markup(toast.title) + "</text>\n";
   xml += "      <text id=\"2\"></text>\n";
-  xml += "      <text id=\"3\">" + xml_escape(toast.body) + "</text>\n";
+  xml += "      <text id=\"3\">" + escape_markup(toast.body) + "</text>\n";
   xml += "    </binding>\n";
   xml += "  </visual>\n";
   switch (toast_sound_kind(toast.sound)) {
@@ -49,7 +23,7 @@ std::string toast_document(const Toast& toast, int windows_major) {
       break;
     case ToastSoundKind::kEvent:
     case ToastSoundKind::kLooping:
-      xml += "  <audio src=\"" + xml_escape(windows_sound_source(toast.sound)) + "\"/>\n";
+      xml += "  <audio src=\"" + escape_markup(windows_sound_source(toast.sound)) + "\"/>\n";
       break;
   }
   xml += "</toast>\n";

@@ -14,9 +14,6 @@ namespace ferroway::integration {
 inline constexpr std::string_view kPowerShellAppId =
     "{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\WindowsPowerShell\\v1.0\\powershell.exe";
 
-// Escapes the five XML special characters.
-std::string xml_escape(std::string_view text);
-
 // The toast document for Windows of that major version: "ToastGeneric" above 6, "ToastText04" up
 // to 6; the title, an empty line and the body; the audio element of the sound.
 std::string toast_document(const Toast& toast, int windows_major);

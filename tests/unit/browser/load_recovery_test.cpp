@@ -58,7 +58,8 @@ TEST(RecoveryHtml, HasNoScriptAndEscapesTheUrlAndTexts) {
       recovery_html({"a <b>", "c & d", "e\"f"}, "https://h.example/?q=\"><script>x()</script>&r='1'");
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_NE(
-      html.find("href=\"https://h.example/?q=&quot;&gt;&lt;script&gt;x()&lt;/script&gt;&amp;r=&#39;1&#39;\""),
+      html.find(
+          "href=\"https://h.example/?q=&quot;&gt;&lt;script&gt;x()&lt;/script&gt;&amp;r=&apos;1&apos;\""),
       std::string::npos)
       << html;
   EXPECT_NE(html.find("a &lt;b&gt;"), std::string::npos);

@@ -31,8 +31,9 @@ TEST(ToastDocument, HoldsTheTitleAnEmptyLineAndTheBodyUnderTheTemplateOfTheVersi
 }
 
 TEST(ToastDocument, EscapesTheFiveSpecialCharactersSoMarkupShowsLiterally) {
-  EXPECT_EQ(xml_escape(R"(<b>Tom & "Jerry's"</b>)"), "&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt;");
-  EXPECT_EQ(xml_escape("plain ünïcode"), "plain ünïcode");
+  EXPECT_EQ(escape_markup(R"(<b>Tom & "Jerry's"</b>)"),
+            "&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt;");
+  EXPECT_EQ(escape_markup("plain ünïcode"), "plain ünïcode");
   EXPECT_EQ(document("<script>&", "a'b\"c", std::nullopt),
             expected("ToastGeneric", "&lt;script&gt;&amp;", "a&apos;b&quot;c", kSilent));
 }

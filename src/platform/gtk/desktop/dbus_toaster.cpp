@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/markup_escape.h"
 #include "base/utf8.h"
 #include "integration/notification/toast_document.h"
 #include "integration/notification/toast_sound.h"
@@ -35,7 +36,7 @@ GVariant* notify_parameters(const integration::Toast& toast, bool body_markup) {
   if (sound.name)
     g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.name->c_str()));
 
-  const std::string body = body_markup ? integration::xml_escape(toast.body) : toast.body;
+  const std::string body = body_markup ? escape_markup(toast.body) : toast.body;
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", kNotificationAppName, 0u, "", toast.title.c_str(),
                                        body.c_str(), &actions, &hints, kDefaultExpiry);
   return parameters;

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/markup_escape.h"
 #include "integration/browser/browser_texts.h"
 #include "integration/notification/toast_document.h"
 #include "platform/gtk/desktop/dbus_toaster.h"
@@ -120,7 +121,7 @@ void DownloadNotices::notify(const Notice& notice) {
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(app_identifier_.c_str()));
   g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(notice.category.c_str()));
   const bool markup = body_markup_.value_or(true);
-  const std::string body = markup ? integration::xml_escape(notice.body) : notice.body;
+  const std::string body = markup ? escape_markup(notice.body) : notice.body;
   GVariant* parameters =
       g_variant_new("(susssasa{sv}i)", kNotificationAppName, 0u, "", notice.summary.c_str(), body.c_str(),
                     &actions, &hints, kDefaultExpiry);
