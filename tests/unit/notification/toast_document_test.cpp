@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/markup_escape.h"
 #include "integration/notification/toast_sound.h"
 
 namespace ferroway::integration {
