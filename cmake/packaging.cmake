@@ -1,5 +1,6 @@
 # Install rules and the Debian package (CPack). `bash scripts/package` packages the main build's
-# Debian program (deb/ferroway, marked "deb"); the rules are harmless in other builds.
+# Debian shell (deb/ferroway-shell, marked "deb") behind the front program; the rules are harmless in
+# other builds.
 if(NOT TARGET ferroway-deb)
   return()
 endif()
@@ -11,7 +12,10 @@ set(FERROWAY_APP_ID "com.balvek.ferroway")
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
-install(TARGETS ferroway-deb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The front program is what the desktop starts; it finds the shell at ../libexec/ferroway from its own
+# folder.
+install(TARGETS ferroway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ferroway-deb RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ferroway)
 # The self-update's root install helper, and the polkit action that lets pkexec start it (the helper's
 # path there must match kInstallHelperPath).
 install(TARGETS ferroway-install-update RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ferroway)

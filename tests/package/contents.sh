@@ -20,13 +20,15 @@ cat >"$scratch/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/metainfo/com.balvek.ferroway.metainfo.xml
 -rwxr-xr-x root/root ./usr/bin/ferroway
 -rwxr-xr-x root/root ./usr/libexec/ferroway/ferroway-install-update
+-rwxr-xr-x root/root ./usr/libexec/ferroway/ferroway-shell
 -rw-r--r-- root/root ./usr/share/polkit-1/actions/com.balvek.ferroway.install-update.policy
 LIST
 sort -o "$scratch/expected" "$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "package files differ"
 
 # The desktop entry makes the program the handler of ferroway: links.
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$scratch" ./usr/share/applications ./usr/bin/ferroway ./usr/share/icons
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$scratch" ./usr/share/applications ./usr/bin/ferroway \
+  ./usr/libexec/ferroway/ferroway-shell ./usr/share/icons
 entry="$scratch/usr/share/applications/com.balvek.ferroway.desktop"
 grep -qx 'Name=Ferroway' "$entry" || fail "desktop entry: Name"
 grep -qx 'Exec=ferroway %u' "$entry" || fail "desktop entry: Exec with %u"
@@ -46,16 +48,21 @@ grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/ferrow
   "$policy" || fail "polkit action: exec.path"
 [ "$(grep -c '>auth_admin_keep<' "$policy")" = 3 ] || fail "polkit action: auth_admin_keep"
 
-# The program is stripped and the package depends on what it links, as dpkg-shlibdeps computed it:
-# each library the program needs is provided by a package named in Depends.
-file "$scratch/usr/bin/ferroway" | grep -q ', stripped' || fail "the program is not stripped"
+# The programs are stripped and the package depends on what they link, as dpkg-shlibdeps computed it:
+# each library a program needs is provided by a package named in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in $(objdump -p "$scratch/usr/bin/ferroway" | awk '$1 == "NEEDED" { print $2 }'); do
-  owner=$(dpkg -S "*/$lib" 2>/dev/null | head -n1 | cut -d: -f1) || true
-  [ -n "$owner" ] || fail "no installed package provides $lib"
-  [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] || fail "Depends lacks $owner (for $lib)"
+for program in usr/bin/ferroway usr/libexec/ferroway/ferroway-shell; do
+  file "$scratch/$program" | grep -q ', stripped' || fail "$program is not stripped"
+  for lib in $(objdump -p "$scratch/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    owner=$(dpkg -S "*/$lib" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    [ -n "$owner" ] || fail "no installed package provides $lib"
+    [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] || fail "Depends lacks $owner (for $lib)"
+  done
 done
+# The front program hands over to a running copy without loading the display or the engine.
+! objdump -p "$scratch/usr/bin/ferroway" | grep -Eq 'NEEDED +lib(gtk|gdk|webkit|javascriptcore|curl)' ||
+  fail "the front program links display or engine libraries"
 for pkg in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libayatana-appindicator3-1 libsodium23; do
   [[ ", $depends," == *", $pkg "* || ", $depends," == *", $pkg,"* ]] || fail "Depends lacks $pkg"
 done

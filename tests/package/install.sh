@@ -28,9 +28,11 @@ while read -r f; do [ -e "$f" ] || fail "$f not installed"; done <"$scratch/file
 # The desktop database (updated by its dpkg trigger) names the entry as the scheme's handler.
 expect_eq "handler" "$(handler)" com.balvek.ferroway.desktop
 
-# The program links completely and runs from /usr/bin: with a display and a session bus of its own it
+# The programs link completely and the shell runs from /usr/bin through the front program: with a display and a session bus of its own it
 # opens its window and keeps running until it is ended.
-! ldd /usr/bin/ferroway | grep -q 'not found' || fail "unresolved libraries: $(ldd /usr/bin/ferroway | grep 'not found')"
+for program in /usr/bin/ferroway /usr/libexec/ferroway/ferroway-shell; do
+  ! ldd "$program" | grep -q 'not found' || fail "unresolved libraries: $(ldd "$program" | grep 'not found')"
+done
 cat >"$scratch/run-shell" <<'RUN'
 /usr/bin/ferroway >"$1/shell.log" 2>&1 &
 shell=$!

@@ -50,7 +50,7 @@ class XdgRegistrarTest : public ::testing::Test {
     setenv("XDG_CONFIG_DIRS", (home.path / "system-config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home.path / "runtime").c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
-    // "ferroway" on PATH is this test program, as /usr/bin/ferroway is the installed shell.
+    // "ferroway" on PATH is this test program, as /usr/bin/ferroway is the installed front program.
     fs::create_directories(home.path / "bin");
     if (self.ok()) fs::create_symlink(*self, home.path / "bin/ferroway");
     setenv("PATH", ((home.path / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);

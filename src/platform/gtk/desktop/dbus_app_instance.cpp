@@ -4,11 +4,11 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
 
+#include "platform/gtk/desktop/app_bus_calls.h"
 #include "platform/gtk/desktop/session_bus.h"
 #include "platform/gtk/window/window_activation.h"
 #include "platform/gtk/window/window_raise.h"
@@ -17,7 +17,6 @@ namespace ferroway::platform::gtk {
 
 namespace {
 
-constexpr const char* kInterface = "org.freedesktop.Application";
 constexpr const char* kActivationToken = "activation-token";
 constexpr const char* kStartupId = "desktop-startup-id";
 constexpr gint kCallTimeoutMs = 10000;
@@ -41,32 +40,11 @@ std::string take_error(GError* error) {
   return text;
 }
 
-// "/com/balvek/ferroway" for "com.balvek.ferroway".
-std::string object_path(const std::string& identifier) {
-  std::string path = "/" + identifier;
-  for (char& c : path) {
-    if (c == '.') c = '/';
-    if (c == '-') c = '_';
-  }
-  return path;
-}
-
 GVariant* call_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const char* reply,
                    GError** error) {
   return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                      "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(reply),
                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error);
-}
-
-// The user a bus name (unique or well-known) belongs to, or nothing.
-std::optional<guint32> user_of(GDBusConnection* bus, const std::string& name) {
-  GVariant* answer =
-      call_bus(bus, "GetConnectionUnixUser", g_variant_new("(s)", name.c_str()), "(u)", nullptr);
-  if (!answer) return std::nullopt;
-  guint32 uid = 0;
-  g_variant_get(answer, "(u)", &uid);
-  g_variant_unref(answer);
-  return uid;
 }
 
 std::string text_of(GVariant* platform_data, const char* key) {
@@ -90,8 +68,7 @@ class DbusAppInstance final : public integration::AppInstance {
   DbusAppInstance() {
     // The display takes DESKTOP_STARTUP_ID out of the environment when it opens: read both first, and
     // take the token out too, so programs the shell starts later do not reuse it.
-    if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) startup_id_ = id;
-    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN")) token_ = token;
+    launch_ = launch_data_from_environment();
     g_unsetenv("XDG_ACTIVATION_TOKEN");
     // The connection is made while the rest of the start-up goes on (the display, the configuration,
     // the engine), so the claim before the window waits only for its own calls.
@@ -117,7 +94,7 @@ class DbusAppInstance final : public integration::AppInstance {
     if (!g_dbus_is_name(identifier.c_str())) return Error{"not a bus name: " + identifier};
     if (auto connected = connection(); !connected) return connected.error();
     // One call answers both: an unowned name has no user, and another user's copy is not ours to steer.
-    return user_of(bus_, identifier) == static_cast<guint32>(getuid());
+    return bus_name_user(bus_, identifier) == static_cast<guint32>(getuid());
   }
 
   Result<integration::Claim> claim(const std::string& identifier, RequestHandler on_request) override {
@@ -128,7 +105,7 @@ class DbusAppInstance final : public integration::AppInstance {
     node_ = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
     static const GDBusInterfaceVTable vtable = {&DbusAppInstance::on_call, nullptr, nullptr, {}};
     // Served before the name is ours: a call that finds the name finds the object.
-    registration_ = g_dbus_connection_register_object(bus_, object_path(identifier).c_str(),
+    registration_ = g_dbus_connection_register_object(bus_, app_object_path(identifier).c_str(),
                                                       node_->interfaces[0], &vtable, this, nullptr, &error);
     if (!registration_) return Error{take_error(error)};
     GVariant* answer =
@@ -139,13 +116,13 @@ class DbusAppInstance final : public integration::AppInstance {
     g_variant_unref(answer);
     if (result == kPrimaryOwner || result == kAlreadyOwner) {
       // The launcher's token is for this copy's own window, then.
-      if (!token_.empty()) take_launch_token(token_);
+      if (!launch_.token.empty()) take_launch_token(launch_.token);
       return integration::Claim::running_here;
     }
     // Owned already: a copy of this user is the one to talk to; anything else is not ours to steer.
     g_dbus_connection_unregister_object(bus_, registration_);
     registration_ = 0;
-    if (user_of(bus_, identifier) != static_cast<guint32>(getuid()))
+    if (bus_name_user(bus_, identifier) != static_cast<guint32>(getuid()))
       return Error{"another user's program owns " + identifier + " on the session bus"};
     return integration::Claim::running_elsewhere;
   }
@@ -153,40 +130,12 @@ class DbusAppInstance final : public integration::AppInstance {
   Result<void> hand_over(const std::string& identifier, const std::vector<std::string>& links,
                          const std::string& action) override {
     if (auto connected = connection(); !connected) return connected.error();
-    GError* error = nullptr;
-    GDBusConnection* bus = G_DBUS_CONNECTION(g_object_ref(bus_));
-    GVariantBuilder data;
-    g_variant_builder_init(&data, G_VARIANT_TYPE("a{sv}"));
-    if (!token_.empty())
-      g_variant_builder_add(&data, "{sv}", kActivationToken, g_variant_new_string(token_.c_str()));
-    if (!startup_id_.empty())
-      g_variant_builder_add(&data, "{sv}", kStartupId, g_variant_new_string(startup_id_.c_str()));
-    GVariant* parameters = nullptr;
-    const char* method = "Activate";
-    if (!action.empty()) {
-      method = "ActivateAction";
-      parameters = g_variant_new("(s@ava{sv})", action.c_str(),
-                                 g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0), &data);
-    } else if (links.empty()) {
-      parameters = g_variant_new("(a{sv})", &data);
-    } else {
-      method = "Open";
-      GVariantBuilder uris;
-      g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-      for (const auto& link : links) g_variant_builder_add(&uris, "s", link.c_str());
-      parameters = g_variant_new("(asa{sv})", &uris, &data);
-    }
-    GVariant* answer = g_dbus_connection_call_sync(
-        bus, identifier.c_str(), object_path(identifier).c_str(), kInterface, method, parameters, nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
-    g_object_unref(bus);
+    const auto handed = call_running_copy(bus_, identifier, links, action, launch_);
     // The running copy has come forward (and ended the start-up with it); end it here too, for a
     // launcher that waits on this process's id, where this copy has a display open (none has been
     // opened when the hand-over comes first, and then this does nothing).
-    if (!startup_id_.empty()) gdk_notify_startup_complete_with_id(startup_id_.c_str());
-    if (!answer) return Error{take_error(error)};
-    g_variant_unref(answer);
-    return {};
+    if (!launch_.startup_id.empty()) gdk_notify_startup_complete_with_id(launch_.startup_id.c_str());
+    return handed;
   }
 
  private:
@@ -267,8 +216,7 @@ class DbusAppInstance final : public integration::AppInstance {
     delete pending;
   }
 
-  std::string startup_id_;
-  std::string token_;
+  LaunchData launch_;
   std::future<Connected> connecting_;
   GDBusConnection* bus_ = nullptr;
   std::string error_;  // why there is no bus_

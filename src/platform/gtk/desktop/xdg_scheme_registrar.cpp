@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "integration/os/program_paths.h"
+
 namespace ferroway::platform::gtk {
 
 namespace {
@@ -336,7 +338,8 @@ Result<std::string> running_program_path() {
   GError* error = nullptr;
   gchar* path = g_file_read_link("/proc/self/exe", &error);
   if (!path) return Error{take_error(error)};
-  std::string text = path;
+  // The shell behind a front program registers the front, which hands a link over without a full start.
+  std::string text = integration::desktop_program_for(path).string();
   g_free(path);
   return text;
 }

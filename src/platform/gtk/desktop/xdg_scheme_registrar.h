@@ -19,7 +19,8 @@ namespace ferroway::platform::gtk {
 std::shared_ptr<integration::SchemeRegistrar> make_xdg_scheme_registrar(
     std::string app_id, std::string name, std::function<Result<std::string>()> program_path);
 
-// The running program's path, read from /proc/self/exe.
+// The program the desktop starts for this one: its front program when there is one, else its own path
+// (/proc/self/exe).
 Result<std::string> running_program_path();
 
 }  // namespace ferroway::platform::gtk

@@ -1,0 +1,50 @@
+// The front program and the shell find each other in a build tree and in an installed prefix.
+#include "integration/os/program_paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace ferroway::integration {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramPaths : public ::testing::Test {
+ protected:
+  ProgramPaths() {
+    std::string pattern = (fs::temp_directory_path() / "ferroway-paths-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+  }
+  ~ProgramPaths() override { fs::remove_all(root); }
+  fs::path file(const fs::path& relative) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative) << "";
+    return root / relative;
+  }
+  fs::path root;
+};
+
+TEST_F(ProgramPaths, ABuildTreeHoldsBothInOneFolder) {
+  const fs::path front = file("build/bin/ferroway");
+  const fs::path shell = file("build/bin/ferroway-shell");
+  EXPECT_EQ(shell_program_for(front), shell);
+  EXPECT_EQ(desktop_program_for(shell), front);
+}
+
+TEST_F(ProgramPaths, AnInstalledPrefixHoldsTheShellInLibexec) {
+  const fs::path front = file("usr/bin/ferroway");
+  const fs::path shell = file("usr/libexec/ferroway/ferroway-shell");
+  EXPECT_EQ(shell_program_for(front), shell);
+  EXPECT_EQ(desktop_program_for(shell), front);
+}
+
+TEST_F(ProgramPaths, AProgramWithNoFrontIsStartedItself) {
+  for (const fs::path& running :
+       {file("libexec/ferroway/ferroway-shell"), file("opt/ferroway-shell"), file("build/bin/ferroway-dev")})
+    EXPECT_EQ(desktop_program_for(running), running);
+}
+
+}  // namespace
+}  // namespace ferroway::integration
