@@ -222,6 +222,9 @@ TEST_F(DownloadTest, AnExceptionInAReceiverEndsTheTransferAsAFailure) {
   server.put("p.bin", package_of(300'000));
   http::Request request;
   request.url = server.url("/file/p.bin");
+  // A first plain request opens what lasts for the whole program (the desktop's proxy resolver, its
+  // settings and bus connection), so only what a failed transfer leaves behind is counted.
+  ASSERT_FALSE(http::get(request, http::Receiver{}).failure.has_value());
   const std::size_t before = open_descriptors();
   for (const bool in_head : {true, false}) {
     SCOPED_TRACE(in_head ? "in the head" : "in the body");
