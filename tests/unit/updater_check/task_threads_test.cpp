@@ -31,10 +31,12 @@ bool run_eventually(TaskThreads& threads, const std::function<void()>& task) {
 }
 
 TEST(TaskThreads, RefusesCallsBeyondItsBoundUntilOneHasEnded) {
-  TaskThreads threads(std::make_shared<std::atomic<bool>>(false), 2);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> ran{0};
+  std::promise<void> later;
+  // Declared after what its tasks use, so it joins them before those go.
+  TaskThreads threads(std::make_shared<std::atomic<bool>>(false), 2);
   const auto blocking = [&] {
     released.wait();
     ++ran;
@@ -48,10 +50,13 @@ TEST(TaskThreads, RefusesCallsBeyondItsBoundUntilOneHasEnded) {
   EXPECT_EQ(refused.error().message, "too many updater calls are running (2); try again when one has ended");
 
   release.set_value();
-  std::promise<void> later;
+  // Both held calls end (the hang guard is far beyond that), and a slot is free again.
+  for (const auto give_up = std::chrono::steady_clock::now() + 20s;
+       ran.load() < 2 && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(ran.load(), 2);
   EXPECT_TRUE(run_eventually(threads, [&] { later.set_value(); }));
   EXPECT_EQ(later.get_future().wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(ran.load(), 2);
   EXPECT_FALSE(third_ran);
 }
 
