@@ -7,9 +7,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
+#include <sstream>
 
 #include "base/http/http_client.h"
 #include "integration/updater/check.h"
@@ -67,10 +70,33 @@ class DownloadTest : public ::testing::Test {
   std::vector<json> messages;
 };
 
-// The descriptors this process holds open.
-std::size_t open_descriptors() {
+// This process's open TCP connections whose far end is the given port on loopback: what a transfer that
+// was never cleaned up keeps open. Counted from the kernel's table rather than from all descriptors, which
+// the desktop's proxy resolver, its settings and its bus connection open and close on threads of their own.
+std::size_t connections_to(int port) {
+  std::set<std::string> own;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with("socket:[")) own.insert(target.substr(8, target.size() - 9));
+  }
+  char far_port[8];
+  std::snprintf(far_port, sizeof far_port, ":%04X", port);
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream lines(table);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+      std::istringstream fields(line);
+      std::string slot, local, remote, skip, inode;
+      fields >> slot >> local >> remote;
+      for (int i = 0; i < 6; ++i) fields >> skip;
+      fields >> inode;
+      if (remote.ends_with(far_port) && own.contains(inode)) ++n;
+    }
+  }
   return n;
 }
 
@@ -222,10 +248,8 @@ TEST_F(DownloadTest, AnExceptionInAReceiverEndsTheTransferAsAFailure) {
   server.put("p.bin", package_of(300'000));
   http::Request request;
   request.url = server.url("/file/p.bin");
-  // A first plain request opens what lasts for the whole program (the desktop's proxy resolver, its
-  // settings and bus connection), so only what a failed transfer leaves behind is counted.
   ASSERT_FALSE(http::get(request, http::Receiver{}).failure.has_value());
-  const std::size_t before = open_descriptors();
+  ASSERT_EQ(connections_to(server.port()), 0u) << "a finished transfer keeps its connection";
   for (const bool in_head : {true, false}) {
     SCOPED_TRACE(in_head ? "in the head" : "in the body");
     http::Receiver receiver;
@@ -233,7 +257,11 @@ TEST_F(DownloadTest, AnExceptionInAReceiverEndsTheTransferAsAFailure) {
       if (in_head) throw std::bad_alloc();
       return true;
     };
-    receiver.on_chunk = [](std::string_view) -> bool { throw std::bad_alloc(); };
+    std::size_t open_while_receiving = 0;
+    receiver.on_chunk = [&](std::string_view) -> bool {
+      open_while_receiving = connections_to(server.port());
+      throw std::bad_alloc();
+    };
     for (int attempt = 0; attempt < 10; ++attempt) {
       http::Outcome outcome;
       ASSERT_NO_THROW(outcome = http::get(request, receiver));
@@ -241,8 +269,10 @@ TEST_F(DownloadTest, AnExceptionInAReceiverEndsTheTransferAsAFailure) {
       EXPECT_EQ(http::describe(*outcome.failure),
                 "request or response body error for url (" + request.url + ")");
     }
+    // The count sees a transfer's connection while it is open.
+    EXPECT_EQ(open_while_receiving, in_head ? 0u : 1u);
   }
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(connections_to(server.port()), 0u);
 }
 
 // A server may announce any length up to the bound; what it sends is what is kept. Announcing 2 GiB
