@@ -110,28 +110,31 @@ class Engine {
     struct State {
       bool done = false;
       std::string text;
-    } state;
+    };
+    // The answer may come after a time-out, when this call has returned: the state outlives it.
+    const auto state = std::make_shared<State>();
     webkit_web_view_call_async_javascript_function(
         view(label), body.c_str(), static_cast<gssize>(body.size()), nullptr, world, nullptr, nullptr,
         +[](GObject* object, GAsyncResult* result, gpointer data) {
-          auto* s = static_cast<State*>(data);
+          const std::unique_ptr<std::shared_ptr<State>> held(static_cast<std::shared_ptr<State>*>(data));
+          State& s = **held;
           GError* error = nullptr;
           JSCValue* value =
               webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &error);
           if (!value) {
-            s->text = json{{"scriptError", error ? error->message : "?"}}.dump();
+            s.text = json{{"scriptError", error ? error->message : "?"}}.dump();
             g_clear_error(&error);
           } else {
             char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-            s->text = text ? text : "null";
+            s.text = text ? text : "null";
             g_free(text);
             g_object_unref(value);
           }
-          s->done = true;
+          s.done = true;
         },
-        &state);
-    EXPECT_TRUE(spin_until([&] { return state.done; }, timeout)) << body;
-    return state.done ? json::parse(state.text) : json();
+        new std::shared_ptr<State>(state));
+    EXPECT_TRUE(spin_until([&] { return state->done; }, timeout)) << body;
+    return state->done ? json::parse(state->text) : json();
   }
 
   // One page call: {"ok": bool, "value": answer or rejection}.
