@@ -49,8 +49,9 @@ wait "$shell" 2>/dev/null
 [ "$alive" -eq 0 ] || { echo "the shell ended at start"; exit 1; }
 [ "$found" -eq 0 ] || { echo "no Ferroway window appeared"; exit 1; }
 RUN
-WEBKIT_DISABLE_COMPOSITING_MODE=1 timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  dbus-run-session -- bash "$scratch/run-shell" "$scratch" || { cat "$scratch/shell.log"; fail "/usr/bin/ferroway does not run"; }
+# On an X server and a session bus of its own, as every test of the shell runs (no authority file to lose).
+WEBKIT_DISABLE_COMPOSITING_MODE=1 timeout 120 bash "$(dirname "$0")/../../scripts/private-desktop" \
+  bash "$scratch/run-shell" "$scratch" || { cat "$scratch/shell.log"; fail "/usr/bin/ferroway does not run"; }
 
 # Removal takes every file and the scheme handler with it.
 dpkg --purge ferroway >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
