@@ -26,6 +26,8 @@ struct Recovery {
   gulong network_handler = 0;
   bool certificate_refused = false;  // the load under way failed its certificate check
   bool own_page_pending = false;     // the shell's page is loading and has not committed yet
+  bool own_page_shown = false;       // the shell's page is the document shown
+  std::string offered_url;           // the URL the shell's page offers to load again
 
   ~Recovery() {
     if (timer) g_source_remove(timer);
@@ -59,8 +61,10 @@ void schedule_retry(Recovery& recovery) {
       &recovery);
 }
 
-void show_own_page(Recovery& recovery, const std::string& html, const char* failed_uri) {
+void show_own_page(Recovery& recovery, const std::string& html, const std::string& offered,
+                   const char* failed_uri) {
   recovery.own_page_pending = true;
+  recovery.offered_url = offered;
   if (failed_uri) {
     // In place of the failed load: history keeps the URL that failed, and the document is about:blank.
     webkit_web_view_load_alternate_html(recovery.view, html.c_str(), failed_uri, nullptr);
@@ -116,7 +120,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GErro
   recovery.failed_url = uri;
   ++recovery.attempts;
   show_own_page(recovery, integration::recovery_html(integration::failure_page(failure, host_of(uri)), uri),
-                uri);
+                uri, uri);
   schedule_retry(recovery);
   return TRUE;
 }
@@ -129,8 +133,44 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (!recovery.own_page_pending) stop_retrying(recovery);
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     // Another document came: the load worked, and the next failure starts with a short pause again.
-    if (!std::exchange(recovery.own_page_pending, false)) recovery.attempts = 0;
+    recovery.own_page_shown = std::exchange(recovery.own_page_pending, false);
+    if (!recovery.own_page_shown) {
+      recovery.attempts = 0;
+      recovery.offered_url.clear();
+    }
   }
+}
+
+// The shell's page's button is a link to the URL that failed, which the page's document stands in for.
+// The engine may answer a click on it by reloading that stand-in, empty, instead of the URL: the shell
+// loads the URL itself, as its retries do.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !recovery.own_page_shown ||
+      recovery.offered_url.empty()) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !target || recovery.offered_url != target) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  recovery.failed_url = recovery.offered_url;
+  if (recovery.timer) g_source_remove(recovery.timer);
+  // Loaded once the engine has settled this decision.
+  recovery.timer = g_idle_add(
+      +[](gpointer data) -> gboolean {
+        auto* r = static_cast<Recovery*>(data);
+        r->timer = 0;
+        retry_now(*r);
+        return G_SOURCE_REMOVE;
+      },
+      &recovery);
+  return TRUE;
 }
 
 void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
@@ -150,7 +190,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     // Starts a new web process; what the page stored is in the browsing data.
     webkit_web_view_reload(view);
   } else {
-    show_own_page(recovery, integration::recovery_html(integration::crash_page(), shown), nullptr);
+    show_own_page(recovery, integration::recovery_html(integration::crash_page(), shown), shown, nullptr);
   }
 }
 
@@ -161,6 +201,7 @@ void attach_page_recovery(WebKitWebView* view) {
   recovery->view = view;
   g_object_set_data_full(
       G_OBJECT(view), kRecoveryKey, recovery, +[](gpointer data) { delete static_cast<Recovery*>(data); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), recovery);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), recovery);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), recovery);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
