@@ -47,18 +47,17 @@ void retry_now(Recovery& recovery) {
   load_from_shell(recovery.view, url);
 }
 
+gboolean on_retry_due(gpointer data) {
+  auto* recovery = static_cast<Recovery*>(data);
+  recovery->timer = 0;
+  retry_now(*recovery);
+  return G_SOURCE_REMOVE;
+}
+
 void schedule_retry(Recovery& recovery) {
   if (recovery.timer) g_source_remove(recovery.timer);
   const auto delay = integration::retry_delay(recovery.attempts);
-  recovery.timer = g_timeout_add(
-      static_cast<guint>(delay.count()),
-      +[](gpointer data) -> gboolean {
-        auto* r = static_cast<Recovery*>(data);
-        r->timer = 0;
-        retry_now(*r);
-        return G_SOURCE_REMOVE;
-      },
-      &recovery);
+  recovery.timer = g_timeout_add(static_cast<guint>(delay.count()), on_retry_due, &recovery);
 }
 
 void show_own_page(Recovery& recovery, const std::string& html, const std::string& offered,
@@ -162,14 +161,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   recovery.failed_url = recovery.offered_url;
   if (recovery.timer) g_source_remove(recovery.timer);
   // Loaded once the engine has settled this decision.
-  recovery.timer = g_idle_add(
-      +[](gpointer data) -> gboolean {
-        auto* r = static_cast<Recovery*>(data);
-        r->timer = 0;
-        retry_now(*r);
-        return G_SOURCE_REMOVE;
-      },
-      &recovery);
+  recovery.timer = g_idle_add(on_retry_due, &recovery);
   return TRUE;
 }
 
